@@ -1,0 +1,28 @@
+#ifndef EQCHARTS_PLATFORM_RUNTIME_NUMBER_FORMAT_H
+#define EQCHARTS_PLATFORM_RUNTIME_NUMBER_FORMAT_H
+
+#include <string>
+#include <string_view>
+
+namespace eq::rt {
+
+/// Formats a number with a digit pattern such as "##0", "##0.0" or "##.0":
+/// '0' is a required digit, '#' an optional one, '.' the decimal separator.
+/// Rounds half away from zero to the pattern's decimals; integer digits beyond
+/// the pattern are all shown. The separator is the user's (userDecimalSeparator()).
+/// NaN and infinities format as "NaN", "Infinity", "-Infinity".
+std::string formatNumber(double value, std::string_view pattern);
+/// The same with an explicit decimal separator (UTF-8).
+std::string formatNumber(double value, std::string_view pattern, std::string_view decimalSeparator);
+
+/// Decimal separator of the user's LC_NUMERIC locale (from LC_ALL, LC_NUMERIC,
+/// LANG in that order), read without changing the process's global locale; "." when unknown.
+std::string userDecimalSeparator();
+
+/// The leading number of a text, period as decimal point: optional blanks,
+/// sign, digits, fraction, exponent; the rest is ignored. 0 when there is none.
+double parseLeadingNumber(std::string_view text);
+
+}  // namespace eq::rt
+
+#endif

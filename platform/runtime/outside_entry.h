@@ -1,0 +1,56 @@
+#ifndef EQCHARTS_PLATFORM_RUNTIME_OUTSIDE_ENTRY_H
+#define EQCHARTS_PLATFORM_RUNTIME_OUTSIDE_ENTRY_H
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace eq::rt {
+
+/// Folders the container adds to the library search, after the calling
+/// library's own folder. Absolute paths only (relative ones are refused with
+/// InvalidProcedureCall). The current directory is never searched.
+void setLibrarySearchPath(std::vector<std::filesystem::path> folders);
+std::vector<std::filesystem::path> librarySearchPath();
+
+/// "X.dll" -> "libX.so"; a name that is not a plain file name (a separator,
+/// "..", empty) is refused with FileNotFound.
+std::string sharedObjectName(const std::string& libraryFile);
+
+/// Resolves an entry: looks up sharedObjectName(libraryFile) in the folder of
+/// the library that holds `caller`, then in librarySearchPath(); loads it
+/// (kept loaded for the process's life) and resolves `entry`. Throws
+/// RuntimeError(FileNotFound) or RuntimeError(EntryPointNotFound) with the names.
+void* resolveOutsideEntry(const void* caller, const std::string& libraryFile, const std::string& entry);
+
+/// A typed outside entry bound at its first successful call and kept bound:
+///   static OutsideEntry<SolverFn> solver("ethyl.dll", "ethyleneSolver");
+///   solver()(args...);
+/// A failed binding raises and is tried again at the next call.
+template <class Fn>
+class OutsideEntry {
+ public:
+  OutsideEntry(std::string libraryFile, std::string entry)
+      : libraryFile_(std::move(libraryFile)), entry_(std::move(entry)) {}
+
+  Fn* operator()() {
+    std::lock_guard lock(mutex_);
+    if (!bound_) bound_ = reinterpret_cast<Fn*>(resolveOutsideEntry(reinterpret_cast<const void*>(&anchor), libraryFile_, entry_));
+    return bound_;
+  }
+  bool bound() const { return bound_ != nullptr; }
+
+ private:
+  // Lives in the library that instantiates the template (hidden visibility), so
+  // its address names the calling library.
+  static void anchor() {}
+
+  std::string libraryFile_, entry_;
+  std::mutex mutex_;
+  Fn* bound_ = nullptr;
+};
+
+}  // namespace eq::rt
+
+#endif

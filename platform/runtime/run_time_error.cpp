@@ -1,0 +1,37 @@
+#include "run_time_error.h"
+
+namespace eq::rt {
+
+const char* standardText(ErrorNumber number) {
+  switch (number) {
+    case ErrorNumber::InvalidProcedureCall: return "Invalid procedure call or argument";
+    case ErrorNumber::Overflow: return "Overflow";
+    case ErrorNumber::SubscriptOutOfRange: return "Subscript out of range";
+    case ErrorNumber::DivisionByZero: return "Division by zero";
+    case ErrorNumber::TypeMismatch: return "Type mismatch";
+    case ErrorNumber::FileNotFound: return "File not found";
+    case ErrorNumber::PermissionDenied: return "Permission denied";
+    case ErrorNumber::EntryPointNotFound: return "Entry point not found";
+    case ErrorNumber::FloatingPointFault: return "Floating-point fault";
+    case ErrorNumber::SolverIncomplete: return "Solver did not complete";
+    case ErrorNumber::WrongThread: return "Called on the wrong thread";
+    case ErrorNumber::BadFileFormat: return "Bad file format";
+  }
+  return "Application-defined error";
+}
+
+static std::string composeText(ErrorNumber number, const std::string& detail) {
+  std::string text = standardText(number);
+  if (!detail.empty()) {
+    text += ": ";
+    text += detail;
+  }
+  return text;
+}
+
+RuntimeError::RuntimeError(ErrorNumber number, const std::string& detail)
+    : std::runtime_error(composeText(number, detail)), number_(number) {}
+
+void raise(ErrorNumber number, const std::string& detail) { throw RuntimeError(number, detail); }
+
+}  // namespace eq::rt
