@@ -8,9 +8,13 @@ namespace eq::rt {
 
 /// Formats a number with a digit pattern such as "##0", "##0.0" or "##.0":
 /// '0' is a required digit, '#' an optional one, '.' the decimal separator.
-/// Rounds half away from zero to the pattern's decimals; integer digits beyond
-/// the pattern are all shown. The separator is the user's (userDecimalSeparator()).
-/// NaN and infinities format as "NaN", "Infinity", "-Infinity".
+/// Rounds half away from zero to the pattern's decimals, on the number's
+/// shortest decimal text (0.125 with two decimals is "0.13"); optional decimals
+/// drop trailing zeros. Integer digits beyond the pattern are all shown; a
+/// negative number gets a leading '-' unless it shows as zero. The separator is
+/// the user's (userDecimalSeparator()). NaN and infinities format as "NaN",
+/// "Infinity", "-Infinity". A pattern with other characters raises
+/// RuntimeError(InvalidProcedureCall).
 std::string formatNumber(double value, std::string_view pattern);
 /// The same with an explicit decimal separator (UTF-8).
 std::string formatNumber(double value, std::string_view pattern, std::string_view decimalSeparator);
@@ -21,6 +25,8 @@ std::string userDecimalSeparator();
 
 /// The leading number of a text, period as decimal point: optional blanks,
 /// sign, digits, fraction, exponent; the rest is ignored. 0 when there is none.
+/// Independent of every locale. A number beyond the double range raises
+/// RuntimeError(Overflow); one below it reads as 0.
 double parseLeadingNumber(std::string_view text);
 
 }  // namespace eq::rt

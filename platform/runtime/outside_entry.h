@@ -1,9 +1,11 @@
 #ifndef EQCHARTS_PLATFORM_RUNTIME_OUTSIDE_ENTRY_H
 #define EQCHARTS_PLATFORM_RUNTIME_OUTSIDE_ENTRY_H
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace eq::rt {
@@ -35,11 +37,16 @@ class OutsideEntry {
       : libraryFile_(std::move(libraryFile)), entry_(std::move(entry)) {}
 
   Fn* operator()() {
+    if (Fn* fn = bound_.load(std::memory_order_acquire)) return fn;
     std::lock_guard lock(mutex_);
-    if (!bound_) bound_ = reinterpret_cast<Fn*>(resolveOutsideEntry(reinterpret_cast<const void*>(&anchor), libraryFile_, entry_));
-    return bound_;
+    Fn* fn = bound_.load(std::memory_order_relaxed);
+    if (!fn) {
+      fn = reinterpret_cast<Fn*>(resolveOutsideEntry(reinterpret_cast<const void*>(&anchor), libraryFile_, entry_));
+      bound_.store(fn, std::memory_order_release);
+    }
+    return fn;
   }
-  bool bound() const { return bound_ != nullptr; }
+  bool bound() const { return bound_.load(std::memory_order_acquire) != nullptr; }
 
  private:
   // Lives in the library that instantiates the template (hidden visibility), so
@@ -48,7 +55,7 @@ class OutsideEntry {
 
   std::string libraryFile_, entry_;
   std::mutex mutex_;
-  Fn* bound_ = nullptr;
+  std::atomic<Fn*> bound_{nullptr};
 };
 
 }  // namespace eq::rt
