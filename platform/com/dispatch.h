@@ -87,9 +87,14 @@ class Dispatch : public Object {
   virtual Result idOfName(std::string_view name, DispId* id) = 0;
   /// Calls a member. args are the let value (one) or method arguments (none here).
   /// ok: *result holds a get's value or a method's result (left Empty for a let).
-  /// memberNotFound: no member with that id and kind. typeMismatch/badParamCount: bad args.
-  /// exception: the member failed; *error (when given) holds the run time's number and text.
-  /// On failure *result is left as it was.
+  /// memberNotFound: no member with that id and kind. badParamCount: a let without exactly
+  /// one value, or a get or method with any. A let value that does not convert to the
+  /// member's type is a failure of the call: exception with the run time's number
+  /// (13 type mismatch, 6 overflow) and a text naming the argument.
+  /// exception: the member failed; *error (when given) holds the run time's number and text
+  /// and the member's name as source. fail: an internal error (number 0, text in *error).
+  /// notImplemented: the member is described but the object binds no code to it.
+  /// wrongThread: called off the object's thread. On failure *result is left as it was.
   virtual Result invoke(DispId id, InvokeKind kind, std::span<const Variant> args, Variant* result,
                         ErrorInfo* error) = 0;
   /// The type information that describes this object's members; owned by the object's library.

@@ -43,6 +43,25 @@ class Registry {
   std::map<std::string, std::map<std::string, std::string>> keys_;
 };
 
+/// Pieces of the container's text files (registry, property bags), kept in one
+/// place so both files quote and save alike.
+namespace textfile {
+/// Double-quoted text: '"' and '\' escaped, \n \r \t, other control bytes as \xHH;
+/// other bytes (UTF-8 included) pass unchanged.
+std::string quote(std::string_view text);
+/// Reads a quoted text that starts at line[pos] ('"'), undoing quote(), and moves
+/// pos past the closing quote. nullopt and *what set when it is malformed.
+std::optional<std::string> unquote(std::string_view line, size_t& pos, std::string* what);
+/// The whole file; nullopt when it does not exist. Throws RuntimeError
+/// (PermissionDenied, FileNotFound) with the path when it cannot be read.
+std::optional<std::string> readFile(const std::filesystem::path& file);
+/// Writes <file>.tmp beside the file, flushes it to disk and renames it over
+/// the file, so the file is either the old or the new one. Creates missing
+/// parent folders and keeps the old file's permissions. Throws RuntimeError
+/// (PermissionDenied, FileNotFound) with the path; the old file stays as it was.
+void writeAtomically(const std::filesystem::path& file, std::string_view contents);
+}  // namespace textfile
+
 }  // namespace eq::com
 
 #endif

@@ -32,6 +32,9 @@ struct ClassInfo {
   uint32_t miscStatus = 0x22191;
   int toolboxBitmapId = 30000;
   std::span<const uint8_t> toolboxBitmap;  ///< DIB bytes
+  /// Size in twips a new control object starts with, before its container sizes it.
+  float designWidthTwips = 0;
+  float designHeightTwips = 0;
 };
 
 /// Reads and writes properties with defaults, as the persistence handlers see the bag.
@@ -72,7 +75,7 @@ class ControlObject : public com::Control,
   com::Result save(com::PropertyBag* bag, com::ErrorInfo* error) override;
   com::Result setExtent(float widthTwips, float heightTwips) override;
   com::Result extent(float* widthTwips, float* heightTwips) override;
-  com::Result show() override;
+  com::Result showControl() override;
   com::Result mouseDown(int16_t button, int16_t shift, float xPixels, float yPixels) override;
   com::Result mouseMove(int16_t button, int16_t shift, float xPixels, float yPixels) override;
   com::Result repaint() override;
@@ -102,23 +105,36 @@ class ControlObject : public com::Control,
   bool ambientUserMode() const;
   /// Property-change notice; throws RuntimeError when the container's notice fails.
   void propertyChanged(std::string_view name);
-  /// Runs every connected sink's handler of the event before returning.
+  /// Runs every connected sink's handler of the event, in cookie order, before
+  /// returning. A sink that fails does not stop the others; its failure goes to
+  /// the site's handlerFailed under the event's name (stderr without a site).
   void raiseEvent(DispId event);
-  /// Modal message box through the container; returns its answer.
+  /// Modal message box through the container; returns its answer (1 = OK without a site).
   int32_t messageBox(std::string_view text, std::string_view title, int32_t style);
 
-  // Binding of members (called in the derived constructor).
+  // Binding of members (called in the derived constructor). The DISPID must be
+  // described in typeLibrary.defaultInterface with the same kind; the dispatch
+  // converts a let's argument and a get's or method's value to the described type.
   void bindGet(DispId id, std::function<Variant()> get);
   void bindLet(DispId id, std::function<void(const Variant&)> let);
   void bindMethod(DispId id, std::function<Variant()> call);
 
-  // Persistence handlers.
+  // Persistence handlers. A RuntimeError thrown here ends the handler: load and
+  // save return exception with the error in their ErrorInfo, initNew reports it
+  // to the site's handlerFailed("InitProperties") and returns exception.
   virtual void initProperties() {}
   virtual void readProperties(PropertyBagAccess& bag) { (void)bag; }
   virtual void writeProperties(PropertyBagAccess& bag) { (void)bag; }
 
  private:
   bool onOwnerThread() const { return std::this_thread::get_id() == owner_; }
+  /// Runs a form delivery; exception when a form handler failed during it.
+  template <class F>
+  com::Result deliver(const char* operation, F&& f);
+  /// Runs a persistence handler; failures go to *error, or to the site when error is null.
+  template <class F>
+  com::Result runHandler(const char* handler, com::ErrorInfo* error, F&& f);
+  void reportHandlerFailure(std::string_view handler, const com::ErrorInfo& error);
 
   const ClassInfo& info_;
   std::atomic<uint32_t> refs_{1};
@@ -128,6 +144,7 @@ class ControlObject : public com::Control,
   std::map<DispId, std::function<Variant()>> getters_, methods_;
   std::map<DispId, std::function<void(const Variant&)>> letters_;
   std::vector<com::Ptr<com::Dispatch>> sinks_;  ///< slot index + 1 is the cookie; empty slots stay
+  bool handlerFailed_ = false;                  ///< a form handler failed during the current delivery
 };
 
 /// The four server entries of a control library, for its one class:
@@ -136,12 +153,25 @@ class ControlObject : public com::Control,
 /// FactoryFunction() returns a new ControlObject* (one reference).
 /// Registration writes into the registry the container configured.
 namespace server {
+/// ok when no object (control or class object) of the class is alive and its class object
+/// holds no lock; falseOk otherwise.
+com::Result canUnloadNow(const ClassInfo& info);
+/// The same over every control class in the process.
 com::Result canUnloadNow();
+/// ok and the class object (ClassFactory, ResourceSource) in *out; classNotAvailable and
+/// *out = nullptr for another clsid; noInterface for an iid it does not implement.
 com::Result getClassObject(const ClassInfo& info, std::function<ControlObject*()> make,
                            const com::Guid& clsid, const com::Guid& iid, void** out);
 /// libraryPath: absolute path of the calling control library (found with dladdr).
+/// ok; registerClassFailed for a relative path, a damaged registry or a failed save
+/// (details in lastError()); nothing is saved on failure.
 com::Result registerServer(const ClassInfo& info, const std::string& libraryPath);
+/// Removes exactly the records registerServer writes (a ProgID or interface key only
+/// while it still names this class or type library). ok, or fail with lastError().
 com::Result unregisterServer(const ClassInfo& info, const std::string& libraryPath);
+/// What made the last failed server call on this thread fail (number 0 when the
+/// failure was no run-time error); cleared by each successful one.
+const com::ErrorInfo& lastError();
 /// Absolute path of the shared object that holds `address`.
 std::string libraryPathOf(const void* address);
 }  // namespace server
@@ -150,7 +180,7 @@ std::string libraryPathOf(const void* address);
 
 #define EQCHARTS_CONTROL_SERVER(classInfoFunction, factoryFunction)                                   \
   extern "C" __attribute__((visibility("default"))) eq::com::Result DllCanUnloadNow() {             \
-    return eq::control::server::canUnloadNow();                                                       \
+    return eq::control::server::canUnloadNow(classInfoFunction());                                    \
   }                                                                                                   \
   extern "C" __attribute__((visibility("default"))) eq::com::Result DllGetClassObject(               \
       const eq::com::Guid& clsid, const eq::com::Guid& iid, void** out) {                             \

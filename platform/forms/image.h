@@ -14,7 +14,9 @@ struct Image {
   int height = 0;
   std::vector<uint8_t> rgb;  ///< width * height * 3 bytes
 
-  /// Decodes a JPEG; throws RuntimeError(BadFileFormat) on data that is not one.
+  /// Decodes a JPEG (greyscale or colour, to RGB); throws RuntimeError(BadFileFormat)
+  /// on data that is not one, on damaged data that libjpeg only warns about (a
+  /// truncated file), and on pictures of more than 2^26 pixels.
   static std::shared_ptr<const Image> fromJpeg(std::span<const uint8_t> jpeg);
 };
 

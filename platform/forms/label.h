@@ -9,14 +9,18 @@ namespace eq::forms {
 
 enum class Alignment { Left = 0, Right = 1, Center = 2 };
 
-/// A text label. Transparent by default; with AutoSize on it takes the size of
-/// its caption in its own font whenever caption or font changes.
+/// A text label. Transparent by default, window text on window background,
+/// Liberation Sans 8 pt, left aligned. With AutoSize on it takes the size of its
+/// caption in its own font (whole pixels: width the text's, height its lines')
+/// when AutoSize is turned on and whenever caption or font changes; an explicit
+/// Width/Height set afterwards stands until the next such change. Rendered on one
+/// line per caption line (no word wrap), clipped to its box, at the box's top.
 class Label : public Child {
  public:
   Label(Surface& parent, std::string name, int index);
 
   const std::string& caption() const { return caption_; }
-  void setCaption(std::string text);  ///< UTF-8
+  void setCaption(std::string text);  ///< UTF-8; InvalidProcedureCall otherwise
   Color foreColor() const { return foreColor_; }
   void setForeColor(Color c) { foreColor_ = c; }
   Color backColor() const { return backColor_; }
@@ -24,8 +28,8 @@ class Label : public Child {
   bool opaque() const { return opaque_; }
   void setOpaque(bool on) { opaque_ = on; }  ///< false: the parent shows through
   const Font& font() const { return font_; }
-  void setFontName(std::string name);
-  void setFontSize(float points);  ///< InvalidProcedureCall for a size that is not positive and finite
+  void setFontName(std::string name);  ///< InvalidProcedureCall for an empty name
+  void setFontSize(float points);  ///< InvalidProcedureCall outside (0, 2048] or not finite
   void setFontBold(bool on);
   Alignment alignment() const { return alignment_; }
   void setAlignment(Alignment a) { alignment_ = a; }

@@ -41,7 +41,13 @@ struct DrawOp {
 
 /// A constituent control: a picture box or a label, placed on a parent surface.
 /// Positions and sizes are given and read in the parent's current scale; they
-/// are held in twips, so a value reads back as it was set.
+/// are held in twips (double), so a value reads back as it was set while the
+/// parent's scale and size stay the same. Left/Top use the signed mapping
+/// (ScaleLeft/ScaleTop offsets included: under Scale (0,100)-(1,0) a larger Top
+/// is higher up); Width/Height use its magnitude, so they are never negative.
+/// A parent resize or rescale keeps the place in twips (the control does not move).
+/// Setters: Overflow for a non-finite value, InvalidProcedureCall for a
+/// negative width or height.
 class Child {
  public:
   virtual ~Child();
@@ -88,10 +94,15 @@ class Surface {
   virtual ~Surface();
 
   // --- scale -----------------------------------------------------------
-  /// User coordinates: (x1, y1) at the inner top-left, (x2, y2) at the bottom-right.
+  /// User coordinates: (x1, y1) at the inner top-left, (x2, y2) at the bottom-right:
+  /// ScaleLeft x1, ScaleTop y1, ScaleWidth x2-x1, ScaleHeight y2-y1. The extents
+  /// stay when the surface is resized, so the coordinates stretch. Overflow for a
+  /// non-finite corner, InvalidProcedureCall for an empty extent (x1 == x2 or y1 == y2).
   void scale(float x1, float y1, float x2, float y2);
   /// Back to twips with the origin at the inner top-left.
   void scaleTwips();
+  /// True after scale(), false in twips.
+  bool hasUserScale() const { return userScale_; }
   float scaleLeft() const;
   float scaleTop() const;
   float scaleWidth() const;   ///< inner width in the current scale (negative when the axis runs right to left)
@@ -109,7 +120,10 @@ class Surface {
   double twipsPerUnitY() const;
 
   // --- drawing -------------------------------------------------------------
+  /// With AutoRedraw on: clears the persistent and the transient image; off: the transient one.
   void cls();
+  /// Drawing records a DrawOp (user coordinates, twips, DrawWidth, DrawStyle and
+  /// AutoRedraw at that moment) and raises Overflow for a non-finite coordinate.
   void line(float x1, float y1, float x2, float y2, Color color);
   /// Box form of Line: outline in color at DrawWidth/DrawStyle, filled with FillColor when FillStyle is 0.
   void box(float x1, float y1, float x2, float y2, Color color);
@@ -142,11 +156,15 @@ class Surface {
 
   const Font& font() const { return font_; }
   void setFont(Font f) { font_ = std::move(f); }
-  /// Size of a text in this surface's font, in the current scale (twips when unscaled).
+  /// Size of a text in this surface's font, in the current scale (twips when unscaled;
+  /// always positive, from the scale's magnitude). Measured with Pango at 96 dpi in
+  /// whole pixels, so unscaled results are multiples of 15 twips. "" is 0 wide and
+  /// one line high; n lines are about n line heights. InvalidProcedureCall for
+  /// text that is not UTF-8.
   float textWidth(std::string_view text) const;
   float textHeight(std::string_view text) const;
 
-  /// Distinct nonzero handles per surface, stable for its life.
+  /// Distinct nonzero handles per surface, stable for its life (one process-wide counter).
   int32_t hDC() const { return hdc_; }
   int32_t hWnd() const { return hwnd_; }
 
@@ -158,7 +176,9 @@ class Surface {
   Label& addLabel(std::string name, int index = -1);
   /// In z-order (creation order; later ones on top among their kind).
   const std::vector<std::unique_ptr<Child>>& children() const { return children_; }
-  /// Direct child by name and array index; nullptr when absent.
+  /// Direct child by name and array index; nullptr when absent. The add functions
+  /// raise InvalidProcedureCall for an empty or already used name/index pair and
+  /// SubscriptOutOfRange for an index below -1.
   Child* findChild(std::string_view name, int index = -1) const;
 
  protected:

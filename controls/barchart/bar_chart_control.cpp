@@ -1,0 +1,266 @@
+#include "controls/barchart/bar_chart_control.h"
+
+#include <string>
+
+#include "controls/barchart/fp_compare.h"
+#include "controls/chart/palette.h"
+#include "platform/forms/color.h"
+#include "platform/runtime/fp_flags.h"
+#include "platform/runtime/number_format.h"
+#include "platform/runtime/run_time_error.h"
+
+namespace eq::barchart {
+
+namespace {
+
+using com::Variant;
+
+forms::Color palette(int index) { return forms::paletteColor(index); }
+
+// Label top in the plot box's user scale: half the value from 15 up, else 10
+// (a NaN counts as below 15). The halving is followed by the flag test.
+float valueLabelTop(double value) {
+  if (value >= 15) {
+    const double half = value / 2;
+    rt::checkFpFlags();
+    return static_cast<float>(half);
+  }
+  return 10.0f;
+}
+
+}  // namespace
+
+BarChartControl::BarChartControl(const control::ClassInfo& info, const BarChartKind& kind)
+    : control::ControlObject(info), kind_(kind), solver_(kind.makeSolver()) {
+  form_ = buildBarChartForm(userControl());
+  bindMembers();
+}
+
+BarChartControl::~BarChartControl() = default;
+
+void BarChartControl::bindMembers() {
+  bindGet(dispid::Temperature, [this] { return Variant(temperature_); });
+  bindLet(dispid::Temperature, [this](const Variant& v) {
+    temperature_ = v.toDouble();
+    propertyChanged("Temperature");
+  });
+  bindGet(dispid::Pressure, [this] { return Variant(pressure_); });
+  bindLet(dispid::Pressure, [this](const Variant& v) {
+    pressure_ = v.toDouble();
+    propertyChanged("Pressure");
+  });
+  bindGet(dispid::Feed, [this] { return Variant(feed_); });
+  bindLet(dispid::Feed, [this](const Variant& v) { letFeed(v.toDouble()); });
+  bindGet(dispid::hDC, [this] { return Variant(int32_t(userControl().hDC())); });
+  bindGet(dispid::hWnd, [this] { return Variant(int32_t(userControl().hWnd())); });
+  bindMethod(dispid::GetData, [this] { return Variant(getData()); });
+  bindGet(dispid::ReactionDegree, [this] { return Variant(reactionDegree_); });
+  bindLet(dispid::ReactionDegree, [this](const Variant& v) {
+    reactionDegree_ = v.toDouble();
+    propertyChanged("Reaction");
+  });
+  // The previous value is handed in by the container and never read back.
+  bindLet(dispid::ReactionDegreeOld, [this](const Variant& v) {
+    reactionDegreeOld_ = v.toDouble();
+    propertyChanged("ReactionOld");
+  });
+}
+
+void BarChartControl::letFeed(double value) {
+  feed_ = value;
+  propertyChanged("Feed");
+}
+
+// --- persistence ----------------------------------------------------------------
+
+void BarChartControl::initProperties() {
+  temperature_ = kind_.initialTemperature;
+  pressure_ = kind_.initialPressure;
+  feed_ = kind_.initialFeed;
+  reactionDegree_ = kind_.initialReactionDegree;
+  reactionDegreeOld_ = kind_.initialReactionDegreeOld;
+}
+
+void BarChartControl::readProperties(control::PropertyBagAccess& bag) {
+  // Each key is applied before the next is read, so a failing key leaves the
+  // earlier ones loaded and the later ones untouched.
+  temperature_ = bag.readProperty("Temperature", Variant(kind_.defaultTemperature)).toDouble();
+  pressure_ = bag.readProperty("Pressure", Variant(kind_.defaultPressure)).toDouble();
+  letFeed(bag.readProperty("Feed", Variant(kind_.defaultFeed)).toDouble());
+  reactionDegree_ = bag.readProperty("ReactionDegree", Variant(kind_.defaultReactionDegree)).toDouble();
+  reactionDegreeOld_ = bag.readProperty("ReactionDegreeOld", Variant(kind_.defaultReactionDegreeOld)).toDouble();
+}
+
+void BarChartControl::writeProperties(control::PropertyBagAccess& bag) {
+  bag.writeProperty("Temperature", Variant(temperature_), Variant(kind_.defaultTemperature));
+  bag.writeProperty("Pressure", Variant(pressure_), Variant(kind_.defaultPressure));
+  bag.writeProperty("Feed", Variant(feed_), Variant(kind_.defaultFeed));
+  bag.writeProperty("ReactionDegree", Variant(reactionDegree_), Variant(kind_.defaultReactionDegree));
+  bag.writeProperty("ReactionDegreeOld", Variant(reactionDegreeOld_), Variant(kind_.defaultReactionDegreeOld));
+}
+
+// --- GetData ------------------------------------------------------------------------
+
+int32_t BarChartControl::getData() {
+  solveAndPlot();
+  raiseEvent(dispid::DataReady);
+  return 1;
+}
+
+void BarChartControl::bringIntoRange() {
+  // The fields are written in place, without notification. A NaN condition
+  // raises the invalid-operation flag at its comparison; the flag tests while
+  // the feed is evaluated turn it into the floating-point error before the
+  // feed's replacement is written.
+  if (belowOrUnordered(temperature_, kind_.temperature.low)) temperature_ = kind_.temperature.low;
+  if (above(temperature_, kind_.temperature.high)) temperature_ = kind_.temperature.high;
+  if (belowOrUnordered(pressure_, kind_.pressure.low)) pressure_ = kind_.pressure.low;
+  if (above(pressure_, kind_.pressure.high)) pressure_ = kind_.pressure.high;
+
+  // Feed - low below 0, or Feed - high above 0. With a low bound of 0 the
+  // first difference is the feed itself (-0 - 0 stays -0).
+  volatile double belowLow = feed_ - kind_.feed.low;
+  rt::checkFpFlags();
+  const bool tooLow = belowOrUnordered(belowLow, 0.0);
+  volatile double overHigh = feed_ - kind_.feed.high;
+  rt::checkFpFlags();
+  const bool tooHigh = above(overHigh, 0.0);
+  if (tooLow || tooHigh) feed_ = kind_.feedReplacement;
+}
+
+void BarChartControl::solveAndPlot() {
+  // Flags raised by whatever ran before this call are not ours to report.
+  rt::clearFpFlags();
+  solver_->prepare();
+  bringIntoRange();
+
+  done_ = 0;
+  solver_->call(temperature_, pressure_, feed_, &done_);
+  // The solver sets the done word before it returns; one reading decides.
+  // A solver that breaks that contract fails the call instead of hanging it.
+  const int32_t done = *static_cast<volatile int32_t*>(&done_);
+  if (done < 1) {
+    rt::raise(rt::ErrorNumber::SolverIncomplete,
+              "the solver returned with its done word at " + std::to_string(done));
+  }
+  solver_->takeResult(reactionDegree_);
+
+  drawCurrentBar();
+  // 130 or more stands for no previous value; a NaN counts as below 130.
+  if (!(reactionDegreeOld_ >= 130)) drawPreviousBar();
+}
+
+// --- drawing ---------------------------------------------------------------------------
+// Flags are cleared after every operation on a constituent control, so a flag
+// test sees only what the arithmetic between two operations raised.
+
+void BarChartControl::drawCurrentBar() {
+  forms::PictureBox& plot = *form_.frame.plotBox;
+  forms::Label& label1 = *form_.label1;
+  const auto rd = static_cast<float>(reactionDegree_);
+
+  plot.cls();
+  rt::clearFpFlags();
+  plot.scale(0, 100, 1, 0);
+  rt::clearFpFlags();
+  plot.setDrawWidth(3);
+  rt::clearFpFlags();
+  plot.setAutoRedraw(true);
+  rt::clearFpFlags();
+  plot.line(0.5f, 0, 0.5f, 100, palette(chart::kLightGrey));
+  rt::clearFpFlags();
+  plot.setFillStyle(0);
+  rt::clearFpFlags();
+  plot.setFillColor(palette(chart::kRed));
+  rt::clearFpFlags();
+  plot.box(0.2f, rd, 0.3f, 0, palette(chart::kRed));
+  rt::clearFpFlags();
+  plot.setDrawWidth(1);
+  rt::clearFpFlags();
+  plot.setDrawStyle(1);
+  rt::clearFpFlags();
+  plot.line(0.2f, rd, 0, rd, palette(chart::kRed));
+  rt::clearFpFlags();
+  plot.setDrawStyle(0);
+  rt::clearFpFlags();
+  label1.setForeColor(palette(chart::kRed));
+  rt::clearFpFlags();
+  label1.setCaption(rt::formatNumber(reactionDegree_, "##.0"));
+  rt::clearFpFlags();
+  label1.setLeft(0.35f);
+  rt::clearFpFlags();
+  label1.setTop(valueLabelTop(reactionDegree_));
+  rt::clearFpFlags();
+  label1.setVisible(true);
+  rt::clearFpFlags();
+}
+
+void BarChartControl::drawPreviousBar() {
+  forms::PictureBox& plot = *form_.frame.plotBox;
+  forms::Label& label2 = *form_.label2;
+  const auto rdo = static_cast<float>(reactionDegreeOld_);
+
+  plot.setFillColor(palette(chart::kBlue));
+  rt::clearFpFlags();
+  plot.box(0.7f, rdo, 0.8f, 0, palette(chart::kBlue));
+  rt::clearFpFlags();
+  plot.setDrawStyle(1);
+  rt::clearFpFlags();
+  plot.line(0.7f, rdo, 0.5f, rdo, palette(chart::kBlue));
+  rt::clearFpFlags();
+  plot.setDrawStyle(0);
+  rt::clearFpFlags();
+  label2.setForeColor(palette(chart::kBlue));
+  rt::clearFpFlags();
+  label2.setCaption(rt::formatNumber(reactionDegreeOld_, "##.0"));
+  rt::clearFpFlags();
+  label2.setLeft(0.85f);
+  rt::clearFpFlags();
+  label2.setTop(valueLabelTop(reactionDegreeOld_));
+  rt::clearFpFlags();
+  label2.setVisible(true);
+  rt::clearFpFlags();
+}
+
+// --- Resize -------------------------------------------------------------------------------
+
+void BarChartControl::resize() {
+  forms::UserControl& surface = userControl();
+  chart::FrameParts& frame = form_.frame;
+  chart::layoutFrame(layout_, surface, *frame.canvas);
+  chart::placePlotBox(layout_, *frame.canvas, *frame.plotBox);
+  chart::styleTickLabels(frame.valueLabels);
+  // The legend comes before the layout values, so a layout that overflows
+  // still leaves it placed.
+  placeLegend();
+  chart::computeLayoutValues(layout_, *frame.plotBox);
+  chart::drawValueAxis(layout_, surface, *frame.canvas, *frame.plotBox, frame.valueLabels);
+
+  if (!ambientUserMode()) return;
+  drawCurrentBar();
+  form_.label2->setVisible(false);
+}
+
+void BarChartControl::placeLegend() {
+  placeLegendLabel(*form_.labelCurrentValue, chart::kRed, " Τρέχουσα τιμή ", false);
+  placeLegendLabel(*form_.labelPreviousValue, chart::kBlue, " Προηγούμενη τιμή ", true);
+}
+
+void BarChartControl::placeLegendLabel(forms::Label& label, int colorIndex, const char* caption, bool rightHalf) {
+  const forms::UserControl& surface = userControl();
+  const forms::PictureBox& plot = *form_.frame.plotBox;
+  label.setAutoSize(true);
+  label.setFontSize(8);
+  label.setForeColor(palette(colorIndex));
+  label.setCaption(caption);
+  label.setWidth(surface.textWidth(label.caption()));
+  label.setHeight(surface.textHeight(label.caption()));
+  label.setTop(static_cast<float>(double(plot.height()) + double(plot.top()) + 0.5 * double(label.height())));
+  const double halfWidth = double(plot.width()) / 2;
+  double left = (halfWidth - double(label.width())) / 2;
+  if (rightHalf) left += halfWidth;
+  label.setLeft(static_cast<float>(left + double(plot.left())));
+  label.setVisible(true);
+}
+
+}  // namespace eq::barchart

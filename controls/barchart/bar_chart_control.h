@@ -1,0 +1,96 @@
+#ifndef EQCHARTS_CONTROLS_BARCHART_BAR_CHART_CONTROL_H
+#define EQCHARTS_CONTROLS_BARCHART_BAR_CHART_CONTROL_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "controls/barchart/bar_chart_kind.h"
+#include "controls/chart/frame.h"
+#include "platform/com/dispatch.h"
+#include "platform/control/control_object.h"
+
+namespace eq::barchart {
+
+/// DISPIDs of the bar charts' default interface.
+namespace dispid {
+inline constexpr com::DispId Temperature = 0x68030006;
+inline constexpr com::DispId Pressure = 0x68030005;
+inline constexpr com::DispId Feed = 0x68030004;
+inline constexpr com::DispId hDC = 0x68030003;
+inline constexpr com::DispId hWnd = 0x68030002;
+inline constexpr com::DispId ReactionDegree = 0x68030001;
+inline constexpr com::DispId ReactionDegreeOld = 0x68030000;
+inline constexpr com::DispId GetData = 0x6003000a;
+/// Event of the source interface.
+inline constexpr com::DispId DataReady = 1;
+}  // namespace dispid
+
+/// Identifiers and names of one bar-chart library.
+struct BarChartNames {
+  std::string typeLibrary;  ///< "Ammonia"
+  std::string className;    ///< "Nitrane"
+  com::Guid libid;
+  com::Guid clsid;
+  com::Guid defaultIid;     ///< "_" + class
+  com::Guid eventIid;       ///< "__" + class
+};
+
+/// Type information of a bar-chart library: the member table, the class and
+/// the event interface.
+com::TypeLibraryDesc barChartTypeLibrary(const BarChartNames& names);
+
+/// The constituent controls of the bar charts' designed form.
+struct BarChartForm {
+  chart::FrameParts frame;
+  forms::Label* label2 = nullptr;              ///< previous value, in the plot box
+  forms::Label* label1 = nullptr;              ///< current value, in the plot box
+  forms::Label* labelPreviousValue = nullptr;  ///< legend, on Canvas
+  forms::Label* labelCurrentValue = nullptr;   ///< legend, on Canvas
+};
+
+/// Builds the designed form on a control surface (design extent included).
+BarChartForm buildBarChartForm(forms::UserControl& surface);
+
+/// The bar-chart control: its five properties, persistence, GetData with the
+/// solve and the drawing, and the Resize layout. Nitrane and Olefane are this
+/// class with their own BarChartKind.
+class BarChartControl : public control::ControlObject {
+ public:
+  BarChartControl(const control::ClassInfo& info, const BarChartKind& kind);
+  ~BarChartControl() override;
+
+ protected:
+  void initProperties() override;
+  void readProperties(control::PropertyBagAccess& bag) override;
+  void writeProperties(control::PropertyBagAccess& bag) override;
+  void resize() override;
+
+ private:
+  void bindMembers();
+  void letFeed(double value);
+  int32_t getData();
+  void solveAndPlot();
+  void bringIntoRange();
+  void drawCurrentBar();
+  void drawPreviousBar();
+  void placeLegend();
+  void placeLegendLabel(forms::Label& label, int colorIndex, const char* caption, bool rightHalf);
+
+  const BarChartKind& kind_;
+  // The five properties, in this order.
+  double temperature_ = 0;
+  double pressure_ = 0;
+  double feed_ = 0;
+  double reactionDegree_ = 0;
+  double reactionDegreeOld_ = 0;
+
+  int32_t done_ = 0;
+  std::unique_ptr<BarSolver> solver_;
+  chart::LayoutFields layout_;
+  BarChartForm form_;
+};
+
+}  // namespace eq::barchart
+
+#endif

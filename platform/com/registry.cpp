@@ -1,0 +1,423 @@
+#include "platform/com/registry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/runtime/run_time_error.h"
+
+namespace eq::com {
+
+namespace {
+
+using rt::ErrorNumber;
+
+constexpr std::string_view kHeader = "# eqcharts registry";
+
+// Key paths and value names compare as the registry always has: without
+// regard to ASCII case.
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string folded(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = lower(c);
+  return r;
+}
+
+std::vector<std::string_view> splitPath(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (true) {
+    size_t end = path.find('\\', start);
+    parts.push_back(path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return parts;
+}
+
+// A key path is non-empty parts separated by single backslashes, without
+// control characters (the file keeps one key per line) or a closing bracket
+// (which ends the key on its line).
+void checkKeyPath(std::string_view path) {
+  bool bad = path.empty();
+  for (std::string_view part : splitPath(path)) bad = bad || part.empty();
+  for (unsigned char c : path) bad = bad || c < 0x20 || c == 0x7f || c == ']';
+  if (bad) rt::raise(ErrorNumber::InvalidProcedureCall, "invalid registry key path \"" + std::string(path) + "\"");
+}
+
+// True when `key` is `ancestor` itself or lies below it.
+bool isWithin(std::string_view key, std::string_view ancestor) {
+  if (key.size() < ancestor.size() || !equalNoCase(key.substr(0, ancestor.size()), ancestor)) return false;
+  return key.size() == ancestor.size() || key[ancestor.size()] == '\\';
+}
+
+template <class Map>
+auto findNoCase(Map& map, std::string_view name) {
+  return std::find_if(map.begin(), map.end(), [&](const auto& entry) { return equalNoCase(entry.first, name); });
+}
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+[[noreturn]] void raiseIo(const std::string& what, const std::filesystem::path& path, int err) {
+  ErrorNumber number = (err == ENOENT || err == ENOTDIR) ? ErrorNumber::FileNotFound : ErrorNumber::PermissionDenied;
+  rt::raise(number, what + " " + path.string() + ": " + errnoText(err));
+}
+
+[[noreturn]] void raiseFormat(const std::filesystem::path& file, size_t line, const std::string& what) {
+  rt::raise(ErrorNumber::BadFileFormat, file.string() + ":" + std::to_string(line) + ": " + what);
+}
+
+std::string_view trim(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+std::mutex locationMutex;
+std::filesystem::path& configuredLocation() {
+  static std::filesystem::path location;
+  return location;
+}
+
+}  // namespace
+
+namespace textfile {
+
+std::string quote(std::string_view text) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += "\\x";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::optional<std::string> unquote(std::string_view line, size_t& pos, std::string* what) {
+  auto fail = [&](std::string message) -> std::optional<std::string> {
+    if (what) *what = std::move(message);
+    return std::nullopt;
+  };
+  if (pos >= line.size() || line[pos] != '"') return fail("expected '\"'");
+  std::string out;
+  size_t i = pos + 1;
+  while (i < line.size()) {
+    char c = line[i];
+    if (c == '"') {
+      pos = i + 1;
+      return out;
+    }
+    if (static_cast<unsigned char>(c) < 0x20) return fail("control character in quoted text (write it as an escape)");
+    if (c != '\\') {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 >= line.size()) break;
+    char e = line[i + 1];
+    i += 2;
+    switch (e) {
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'x': {
+        auto digit = [](char h) -> int {
+          if (h >= '0' && h <= '9') return h - '0';
+          if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+          if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+          return -1;
+        };
+        int hi = i < line.size() ? digit(line[i]) : -1;
+        int lo = i + 1 < line.size() ? digit(line[i + 1]) : -1;
+        if (hi < 0 || lo < 0) return fail("\\x needs two hexadecimal digits");
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      default:
+        return fail(std::string("unknown escape \\") + e);
+    }
+  }
+  return fail("quoted text has no closing '\"'");
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    raiseIo("cannot open", file, errno);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    rt::raise(ErrorNumber::PermissionDenied, "cannot read " + file.string() + ": it is a folder");
+  }
+  std::string text;
+  char buffer[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      raiseIo("cannot read", file, err);
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+void writeAtomically(const std::filesystem::path& given, std::string_view contents) {
+  // Write through a symbolic link to the file it names, so the link survives.
+  std::filesystem::path file = given;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(file, ec)) {
+    auto target = std::filesystem::weakly_canonical(file, ec);
+    if (!ec) file = target;
+  }
+  std::filesystem::path folder = file.parent_path();
+  if (!folder.empty()) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) raiseIo("cannot create the folder", folder, ec.value());
+  }
+  std::filesystem::path temp = file;
+  temp += ".tmp";
+
+  mode_t mode = 0666;
+  struct stat old {};
+  bool hadOld = ::stat(file.c_str(), &old) == 0;
+  if (hadOld) mode = old.st_mode & 07777;
+
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) raiseIo("cannot create", temp, errno);
+  auto abandon = [&](const std::string& what, int err) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    raiseIo(what, temp, err);
+  };
+  if (hadOld && ::fchmod(fd, mode) != 0) abandon("cannot set the permissions of", errno);
+  size_t done = 0;
+  while (done < contents.size()) {
+    ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      abandon("cannot write", errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) abandon("cannot flush", errno);
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    raiseIo("cannot write", temp, err);
+  }
+  if (::rename(temp.c_str(), file.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    raiseIo("cannot replace", file, err);
+  }
+  // Make the rename itself durable.
+  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+}  // namespace textfile
+
+Registry Registry::open(const std::filesystem::path& file) {
+  Registry registry;
+  registry.file_ = file;
+  std::optional<std::string> text = textfile::readFile(file);
+  if (!text || text->empty()) return registry;
+
+  std::istringstream in(*text);
+  std::string rawLine;
+  size_t lineNumber = 0;
+  std::map<std::string, std::string>* current = nullptr;
+  while (std::getline(in, rawLine)) {
+    ++lineNumber;
+    std::string_view line = rawLine;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (lineNumber == 1) {
+      if (trim(line) != kHeader) raiseFormat(file, 1, "not a registry file (the first line must be \"" + std::string(kHeader) + "\")");
+      continue;
+    }
+    line = trim(line);
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+
+    if (line.front() == '[') {
+      if (line.back() != ']') raiseFormat(file, lineNumber, "key line does not end with ']'");
+      std::string path(line.substr(1, line.size() - 2));
+      try {
+        checkKeyPath(path);
+      } catch (const rt::RuntimeError&) {
+        raiseFormat(file, lineNumber, "invalid key path \"" + path + "\"");
+      }
+      if (findNoCase(registry.keys_, path) != registry.keys_.end()) raiseFormat(file, lineNumber, "key [" + path + "] appears twice");
+      current = &registry.keys_[path];
+      continue;
+    }
+
+    if (!current) raiseFormat(file, lineNumber, "value outside a key (a [key] line must come first)");
+    std::string name;
+    size_t pos = 0;
+    if (line.front() == '@') {
+      pos = 1;
+    } else if (line.front() == '"') {
+      std::string what;
+      auto parsed = textfile::unquote(line, pos, &what);
+      if (!parsed) raiseFormat(file, lineNumber, "value name: " + what);
+      name = std::move(*parsed);
+      if (name.empty()) raiseFormat(file, lineNumber, "empty value name (the unnamed value is written @)");
+    } else {
+      raiseFormat(file, lineNumber, "expected [key], @ = \"value\" or \"name\" = \"value\"");
+    }
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    if (pos >= line.size() || line[pos] != '=') raiseFormat(file, lineNumber, "expected '=' after the value name");
+    ++pos;
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    std::string what;
+    auto value = textfile::unquote(line, pos, &what);
+    if (!value) raiseFormat(file, lineNumber, "value: " + what);
+    if (pos != line.size()) raiseFormat(file, lineNumber, "unexpected text after the value");
+    if (findNoCase(*current, name) != current->end())
+      raiseFormat(file, lineNumber, "value " + (name.empty() ? std::string("@") : textfile::quote(name)) + " appears twice in its key");
+    (*current)[name] = std::move(*value);
+  }
+  return registry;
+}
+
+void Registry::save() const {
+  std::vector<const std::pair<const std::string, std::map<std::string, std::string>>*> keys;
+  for (const auto& entry : keys_) keys.push_back(&entry);
+  std::sort(keys.begin(), keys.end(), [](auto a, auto b) { return folded(a->first) < folded(b->first); });
+
+  std::string out = std::string(kHeader) + "\n";
+  for (const auto* key : keys) {
+    out += "\n[" + key->first + "]\n";
+    std::vector<const std::pair<const std::string, std::string>*> values;
+    for (const auto& v : key->second) values.push_back(&v);
+    std::sort(values.begin(), values.end(), [](auto a, auto b) { return folded(a->first) < folded(b->first); });
+    for (const auto* v : values) out += (v->first.empty() ? std::string("@") : textfile::quote(v->first)) + " = " + textfile::quote(v->second) + "\n";
+  }
+  textfile::writeAtomically(file_, out);
+}
+
+void Registry::setValue(std::string_view keyPath, std::string_view name, std::string_view value) {
+  checkKeyPath(keyPath);
+  auto existing = findNoCase(keys_, keyPath);
+  if (existing == keys_.end()) {
+    // A new key takes the spelling its parents already have, part by part.
+    std::vector<std::string_view> parts = splitPath(keyPath);
+    std::string spelled;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      std::string candidate = spelled.empty() ? std::string(parts[i]) : spelled + "\\" + std::string(parts[i]);
+      for (const auto& entry : keys_) {
+        if (isWithin(entry.first, candidate)) {
+          candidate = entry.first.substr(0, candidate.size());
+          break;
+        }
+      }
+      spelled = std::move(candidate);
+    }
+    existing = keys_.emplace(std::move(spelled), std::map<std::string, std::string>{}).first;
+  }
+  auto& values = existing->second;
+  auto slot = findNoCase(values, name);
+  if (slot != values.end())
+    slot->second = std::string(value);
+  else
+    values.emplace(std::string(name), std::string(value));
+}
+
+std::optional<std::string> Registry::value(std::string_view keyPath, std::string_view name) const {
+  auto key = findNoCase(keys_, keyPath);
+  if (key == keys_.end()) return std::nullopt;
+  auto slot = findNoCase(key->second, name);
+  if (slot == key->second.end()) return std::nullopt;
+  return slot->second;
+}
+
+bool Registry::hasKey(std::string_view keyPath) const {
+  if (keyPath.empty()) return false;
+  return std::any_of(keys_.begin(), keys_.end(), [&](const auto& entry) { return isWithin(entry.first, keyPath); });
+}
+
+bool Registry::removeKey(std::string_view keyPath) {
+  if (keyPath.empty()) return false;
+  size_t removed = std::erase_if(keys_, [&](const auto& entry) { return isWithin(entry.first, keyPath); });
+  return removed > 0;
+}
+
+std::vector<std::string> Registry::subkeys(std::string_view keyPath) const {
+  std::vector<std::string> names;
+  for (const auto& entry : keys_) {
+    std::string_view rest;
+    if (keyPath.empty()) {
+      rest = entry.first;
+    } else {
+      if (!isWithin(entry.first, keyPath) || entry.first.size() == keyPath.size()) continue;
+      rest = std::string_view(entry.first).substr(keyPath.size() + 1);
+    }
+    std::string_view child = rest.substr(0, rest.find('\\'));
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return equalNoCase(n, child); })) names.emplace_back(child);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return folded(a) < folded(b); });
+  return names;
+}
+
+void Registry::setLocation(std::filesystem::path file) {
+  std::lock_guard lock(locationMutex);
+  configuredLocation() = std::move(file);
+}
+
+std::filesystem::path Registry::location() {
+  {
+    std::lock_guard lock(locationMutex);
+    if (!configuredLocation().empty()) return configuredLocation();
+  }
+  // Only an absolute XDG_DATA_HOME counts; a relative one is ignored as the
+  // base-directory convention asks.
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+    return std::filesystem::path(data) / "eqcharts" / "registry.txt";
+  const char* home = std::getenv("HOME");
+  if (!home || *home != '/')
+    rt::raise(ErrorNumber::FileNotFound, "no registry location: neither XDG_DATA_HOME nor HOME is an absolute folder");
+  return std::filesystem::path(home) / ".local" / "share" / "eqcharts" / "registry.txt";
+}
+
+}  // namespace eq::com

@@ -1,0 +1,62 @@
+#ifndef EQCHARTS_PLATFORM_CONTAINER_PROPERTY_BAG_FILE_H
+#define EQCHARTS_PLATFORM_CONTAINER_PROPERTY_BAG_FILE_H
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/com/control.h"
+
+namespace eq::container {
+
+/// A control's saved properties, held in memory and kept in a text file:
+///
+///   # eqcharts property bag
+///   [Ethylene.Olefane]
+///   Temperature = Double:800
+///   Caption = String:"two\nlines"
+///
+/// Types: Integer (16-bit), Long (32-bit), Single, Double, Boolean, String, Empty.
+/// Numbers are written so they read back to the same bits (see value_text.h;
+/// every NaN becomes the quiet NaN). Keys compare without regard to ASCII case
+/// and keep the order in which they were first written.
+class PropertyBagFile final : public com::PropertyBag {
+ public:
+  PropertyBagFile() = default;
+  virtual ~PropertyBagFile() = default;
+
+  /// Reads a bag file. Throws RuntimeError: FileNotFound when it is absent,
+  /// BadFileFormat "<file>:<line>: <what>" when it is malformed.
+  static PropertyBagFile load(const std::filesystem::path& file);
+  /// Parses bag text; `origin` names it in error messages.
+  static PropertyBagFile parse(std::string_view text, const std::string& origin);
+  /// The file text of this bag.
+  std::string serialize() const;
+  /// Writes atomically (aside, then renamed); on failure the old file stays. Throws RuntimeError.
+  void save(const std::filesystem::path& file) const;
+
+  /// ProgID of the control the bag was saved from; empty when not recorded.
+  const std::string& progId() const { return progId_; }
+  void setProgId(std::string progId) { progId_ = std::move(progId); }
+
+  /// Keys and values in the order they were first written.
+  const std::vector<std::pair<std::string, com::Variant>>& entries() const { return entries_; }
+  void clear() { entries_.clear(); }
+
+  /// ok and *value (the value as stored, unconverted); falseOk and *value
+  /// untouched when the key is absent; nullPointer when value is null.
+  com::Result read(std::string_view key, com::Variant* value, com::ErrorInfo* error) override;
+  /// ok, replacing a value stored under the same key in place; invalidArgument
+  /// (and *error, when given) for an empty key.
+  com::Result write(std::string_view key, const com::Variant& value, com::ErrorInfo* error) override;
+
+ private:
+  std::string progId_;
+  std::vector<std::pair<std::string, com::Variant>> entries_;
+};
+
+}  // namespace eq::container
+
+#endif

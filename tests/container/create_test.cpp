@@ -1,0 +1,111 @@
+#include "platform/container/create.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/container/temp_folder.h"
+#include "tests/runtime/expect_error.h"
+
+namespace eq::container {
+namespace {
+
+using rt::ErrorNumber;
+using rt::test::expectError;
+
+const std::string kClsid = "{5A1E0999-7C2B-4E11-8D3A-102030405099}";
+
+class CreateControl : public ::testing::Test {
+ protected:
+  void SetUp() override { com::Registry::setLocation(dir_ / "registry.txt"); }
+  void TearDown() override { com::Registry::setLocation({}); }
+
+  // Writes a registry that maps ProgID Test.Thing to kClsid and that class to `library`.
+  void registerThing(const std::string& library) {
+    com::Registry r = com::Registry::open(com::Registry::location());
+    r.setValue("ProgID\\Test.Thing\\CLSID", "", kClsid);
+    r.setValue("CLSID\\" + kClsid + "\\InprocServer32", "", library);
+    r.save();
+  }
+
+  test::TempFolder dir_;
+};
+
+TEST_F(CreateControl, LookupFailuresSayWhatIsMissing) {
+  struct Case {
+    const char* name;
+    std::function<void(com::Registry&)> fill;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"unknown ProgID", [](com::Registry&) {}, "unknown ProgID \"Test.Thing\""},
+      {"malformed class id", [](com::Registry& r) { r.setValue("ProgID\\Test.Thing\\CLSID", "", "5A1E0999"); }, "malformed class id \"5A1E0999\""},
+      {"class not registered", [](com::Registry& r) { r.setValue("ProgID\\Test.Thing\\CLSID", "", kClsid); },
+       "is not registered (no CLSID\\{5A1E0999"},
+      {"relative library",
+       [](com::Registry& r) {
+         r.setValue("ProgID\\Test.Thing\\CLSID", "", kClsid);
+         r.setValue("CLSID\\" + kClsid + "\\InprocServer32", "", "lib/Thing.ocx");
+       },
+       "relative path \"lib/Thing.ocx\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    com::Registry r = com::Registry::open(dir_ / (std::string(c.name) + ".txt"));
+    c.fill(r);
+    try {
+      createControl(r, "Test.Thing");
+      ADD_FAILURE() << "created a control";
+    } catch (const ContainerError& e) {
+      EXPECT_EQ(e.result(), com::res::classNotRegistered);
+      EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(r.file().string()), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST_F(CreateControl, MissingLibraryOrEntryIsARunTimeErrorWithThePath) {
+  registerThing((dir_ / "gone/Thing.ocx").string());
+  expectError([] { createControl("Test.Thing"); }, ErrorNumber::FileNotFound, {(dir_ / "gone/Thing.ocx").string()});
+
+  registerThing(PLAIN_LIBRARY_PATH);
+  expectError([] { createControl("Test.Thing"); }, ErrorNumber::EntryPointNotFound, {"DllGetClassObject", PLAIN_LIBRARY_PATH});
+
+  // A file that is not a shared object at all.
+  test::writeText(dir_ / "text.ocx", "not a library");
+  registerThing((dir_ / "text.ocx").string());
+  expectError([] { createControl("Test.Thing"); }, ErrorNumber::FileNotFound, {"cannot load", "text.ocx"});
+}
+
+TEST_F(CreateControl, RegisteringANonControlLibraryNamesTheMissingEntry) {
+  expectError([&] { registerLibrary(dir_ / "absent.ocx"); }, ErrorNumber::FileNotFound, {"absent.ocx"});
+  expectError([] { registerLibrary(PLAIN_LIBRARY_PATH); }, ErrorNumber::EntryPointNotFound, {"DllRegisterServer"});
+  expectError([] { unregisterLibrary(PLAIN_LIBRARY_PATH); }, ErrorNumber::EntryPointNotFound, {"DllUnregisterServer"});
+  EXPECT_FALSE(std::filesystem::exists(com::Registry::location()));  // nothing was written
+}
+
+#ifdef GAUGE_LIBRARY_PATH
+TEST_F(CreateControl, RegisteredLibraryCreatesItsControlUntilUnregistered) {
+  registerLibrary(GAUGE_LIBRARY_PATH);
+  com::Registry r = com::Registry::open(com::Registry::location());
+  ASSERT_TRUE(r.value("ProgID\\Testlab.Gauge\\CLSID")) << test::readText(r.file());
+
+  HostedControl hosted = createControl("testlab.gauge");  // ProgIDs compare without case, as keys do
+  EXPECT_TRUE(hosted.control);
+  EXPECT_TRUE(hosted.dispatch);
+  EXPECT_TRUE(hosted.events);
+  EXPECT_EQ(hosted.library, std::filesystem::canonical(GAUGE_LIBRARY_PATH));
+  EXPECT_EQ(hosted.clsid.toString(), *r.value("ProgID\\Testlab.Gauge\\CLSID"));
+
+  unregisterLibrary(GAUGE_LIBRARY_PATH);
+  EXPECT_THROW(createControl("Testlab.Gauge"), ContainerError);
+}
+#endif
+
+TEST(ResultText, NamesKnownCodesAndShowsOthersInHex) {
+  EXPECT_EQ(resultText(com::res::classNotRegistered), "class not registered (0x80040154)");
+  EXPECT_EQ(resultText(static_cast<com::Result>(0x80001234u)), "result 0x80001234");
+}
+
+}  // namespace
+}  // namespace eq::container

@@ -1,0 +1,163 @@
+// Whole runs of the container against the framework's test control library,
+// registered into a temporary registry: through eq::host::run in the process,
+// and through the chart-host program for its exit status and streams.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "host/command_line.h"
+#include "host/session.h"
+#include "platform/com/registry.h"
+#include "tests/container/temp_folder.h"
+
+namespace eq::host {
+namespace {
+
+using container::test::readText;
+using container::test::TempFolder;
+using container::test::writeText;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+class ChartHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registry_ = dir_ / "registry.txt";
+    Outcome reg = run("register " + std::string(GAUGE_LIBRARY_PATH));
+    ASSERT_EQ(reg.status, 0) << reg.err;
+  }
+  void TearDown() override { com::Registry::setLocation({}); }
+
+  Outcome run(const std::string& args) {
+    std::vector<std::string> words{"--registry", registry_.string()};
+    std::istringstream in(args);
+    for (std::string w; in >> w;) words.push_back(w);
+    std::ostringstream out, err;
+    Outcome o;
+    o.status = eq::host::run(parseCommandLine(words), out, err);
+    o.out = out.str();
+    o.err = err.str();
+    return o;
+  }
+
+  TempFolder dir_;
+  std::filesystem::path registry_;
+};
+
+TEST_F(ChartHost, RunPrintsNoticesEventsResultsAndWritesTheFiles) {
+  const auto bag = dir_ / "gauge.bag";
+  const auto png = dir_ / "gauge.png";
+  const auto json = dir_ / "gauge.json";
+  Outcome o = run("render Testlab.Gauge --size 3000x2000 --set level=2.5 --set Count=4 --get Level --call Fire --save " +
+                  bag.string() + " --dump " + json.string() + " -o " + png.string());
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_EQ(o.err, "");
+  // initNew notifies Level; the lets notify; Fire raises Changed then Done.
+  EXPECT_EQ(o.out,
+            "notify Level\n"
+            "notify Level\n"
+            "notify Count\n"
+            "Level = 2.5\n"
+            "event Changed\n"
+            "event Done\n"
+            "Fire -> 1\n");
+  EXPECT_NE(readText(bag).find("[Testlab.Gauge]\nLevel = Double:2.5\nCount = Long:4\n"), std::string::npos) << readText(bag);
+  EXPECT_EQ(readText(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_FALSE(readText(json).empty());
+
+  // Loading the bag back gives the saved values; a load makes no initNew.
+  Outcome back = run("render Testlab.Gauge --load " + bag.string() + " --get Level --get Count");
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.out, "notify Count\nLevel = 2.5\nCount = 4\n");
+}
+
+TEST_F(ChartHost, FailuresAreReportedAndMakeTheRunFail) {
+  struct Case {
+    const char* args;
+    const char* out;  // expected in the record
+    const char* err;  // expected among the host's complaints
+  };
+  const Case cases[] = {
+      {"render Testlab.Gauge --set Count=0 --call Divide", "error in Divide: 11 Division by zero", ""},
+      {"render Testlab.Gauge --resize 40000x100", "error in Resize: 6 Overflow", ""},
+      {"render Testlab.Gauge --set Count=1.5", "", "--set Count=1.5: \"1.5\" is not a Long (32-bit) (the type of Count)"},
+      {"render Testlab.Gauge --set Level=2,5", "", "\"2,5\" is not a Double"},
+      {"render Testlab.Gauge --set Nothing=1", "", "has no member \"Nothing\""},
+      {"render Testlab.Gauge --get Mark", "", "Mark cannot be read"},
+      {"render Testlab.Gauge --set hWnd=1", "", "hWnd cannot be set"},
+      {"render Testlab.Gauge --call Level", "", "Level is not a method"},
+      {"render Testlab.Gauge --load /nonexistent/x.bag", "", "/nonexistent/x.bag"},
+      {"render No.Such --show", "", "unknown ProgID \"No.Such\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Outcome o = run(c.args);
+    EXPECT_EQ(o.status, 1) << o.out << o.err;
+    EXPECT_NE(o.out.find(c.out), std::string::npos) << o.out;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    // One failure, reported once (not again as the failed result of the same call).
+    size_t reports = 0;
+    for (size_t at = o.out.find("error in"); at != std::string::npos; at = o.out.find("error in", at + 1)) ++reports;
+    EXPECT_LE(reports, 1u) << o.out;
+  }
+}
+
+TEST_F(ChartHost, ADamagedOrForeignBagIsRefusedAndLeftAlone) {
+  const auto damaged = dir_ / "damaged.bag";
+  writeText(damaged, "# eqcharts property bag\nLevel = Double:two\n");
+  Outcome o = run("render Testlab.Gauge --load " + damaged.string() + " --save " + damaged.string());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find(damaged.string() + ":2: \"two\" is not a Double"), std::string::npos) << o.err;
+
+  const auto foreign = dir_ / "foreign.bag";
+  writeText(foreign, "# eqcharts property bag\n[Ethylene.Olefane]\n");
+  o = run("render Testlab.Gauge --load " + foreign.string());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("saved from \"Ethylene.Olefane\""), std::string::npos) << o.err;
+}
+
+// The program itself: exit status and which stream gets what.
+Outcome runProgram(const std::string& args) {
+  std::string command = std::string(CHART_HOST_PATH) + " " + args + " 2>&1";
+  Outcome o;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return o;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) o.out.append(buffer, n);
+  int status = ::pclose(pipe);
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return o;
+}
+
+TEST_F(ChartHost, ProgramExitStatusTellsSuccessFailureAndUsage) {
+  Outcome help = runProgram("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage:"), std::string::npos);
+
+  Outcome usage = runProgram("render Testlab.Gauge --size 10");
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_NE(usage.out.find("chart-host: --size: \"10\" is not WIDTHxHEIGHT"), std::string::npos) << usage.out;
+
+  Outcome good = runProgram("--registry " + registry_.string() + " render Testlab.Gauge --call Fire");
+  EXPECT_EQ(good.status, 0) << good.out;
+  EXPECT_NE(good.out.find("event Done\nFire -> 1\n"), std::string::npos) << good.out;
+
+  Outcome bad = runProgram("--registry " + registry_.string() + " render Testlab.Gauge --set Count=0 --call Divide");
+  EXPECT_EQ(bad.status, 1) << bad.out;
+
+  Outcome unregistered = runProgram("--registry " + registry_.string() + " unregister " + GAUGE_LIBRARY_PATH);
+  EXPECT_EQ(unregistered.status, 0) << unregistered.out;
+  Outcome gone = runProgram("--registry " + registry_.string() + " render Testlab.Gauge");
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_NE(gone.out.find("unknown ProgID \"Testlab.Gauge\""), std::string::npos) << gone.out;
+}
+
+}  // namespace
+}  // namespace eq::host
