@@ -18,17 +18,25 @@ rm -f "$registry"
 "$host" --registry "$registry" register \
   "$PWD/$build/lib/Ammonia.ocx" "$PWD/$build/lib/Ethylene.ocx" "$PWD/$build/lib/Vitrane.ocx"
 
-# Ammonia synthesis at 450 °C and 300 atm, beside a previous result at 200 atm.
+# A bar chart shows the current result beside the previous one, which the
+# container hands back: compute the previous conditions first, then the current.
+reaction_degree() {  # PROGID SETTINGS... -> prints ReactionDegree
+  local progid=$1; shift
+  "$host" --registry "$registry" render "$progid" --run "$@" --call GetData --get ReactionDegree \
+    | sed -n 's/^ReactionDegree = //p'
+}
+
+# Ammonia synthesis at 450 °C and 300 atm with a 3:1 feed, beside 200 atm.
+previous=$(reaction_degree Ammonia.Nitrane --set Temperature=450 --set Pressure=200 --set Feed=3)
 "$host" --registry "$registry" render Ammonia.Nitrane --size 11340x8265 --run \
-  --set Temperature=450 --set Pressure=200 --call GetData --get ReactionDegree \
-  --set ReactionDegreeOld=0 --set Pressure=300 --call GetData --get ReactionDegree \
-  -o out/ammonia.png
+  --set Temperature=450 --set Pressure=300 --set Feed=3 --set ReactionDegreeOld="$previous" \
+  --call GetData --get ReactionDegree -o out/ammonia.png
 
 # Ethane dehydrogenation at 800 °C, 1 atm, steam ratio 0.4, beside 750 °C.
+previous=$(reaction_degree Ethylene.Olefane --set Temperature=750)
 "$host" --registry "$registry" render Ethylene.Olefane --size 11340x8265 --run \
-  --set Temperature=750 --call GetData --get ReactionDegree \
-  --set ReactionDegreeOld=0 --set Temperature=800 --call GetData --get ReactionDegree \
-  -o out/ethylene.png
+  --set Temperature=800 --set ReactionDegreeOld="$previous" \
+  --call GetData --get ReactionDegree -o out/ethylene.png
 
 # Sulfur dioxide oxidation, 12 % feed, with a read-out at 450 °C.
 "$host" --registry "$registry" render Vitralab.Vitrane --size 11340x8265 --run --show \

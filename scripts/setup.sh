@@ -9,6 +9,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libjpeg-dev
   fontconfig fonts-liberation2
   locales
+  clang libclang-rt-14-dev
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -2,7 +2,9 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "platform/runtime/run_time_error.h"
 
@@ -83,7 +85,46 @@ PixelExtent layoutExtent(PangoLayout* layout) {
   return extent;
 }
 
+namespace {
+
+// A layout lays out every caption and tick label again on each resize; the
+// same few texts in the same few fonts come back every time, and Pango's
+// layout dominates the cost. Results depend only on font and text.
+class MeasureCache {
+ public:
+  const PixelExtent* find(const std::string& key) const {
+    auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : &it->second;
+  }
+  void add(std::string key, PixelExtent extent) {
+    if (entries_.size() >= kCapacity) entries_.clear();  // bounded; texts rarely vary
+    entries_.emplace(std::move(key), extent);
+  }
+
+ private:
+  static constexpr size_t kCapacity = 4096;
+  std::unordered_map<std::string, PixelExtent> entries_;
+};
+
+std::string measureKey(const Font& font, std::string_view text) {
+  std::string key;
+  key.reserve(font.name.size() + text.size() + 8);
+  key.append(font.name).push_back('\0');
+  char size[sizeof font.size];
+  std::memcpy(size, &font.size, sizeof size);
+  key.append(size, sizeof size);
+  key.push_back(font.bold ? 'b' : 'r');
+  key.append(text);
+  return key;
+}
+
+}  // namespace
+
 PixelExtent measureText(const Font& font, std::string_view text) {
+  thread_local MeasureCache cache;
+  std::string key = measureKey(font, text);
+  if (const PixelExtent* known = cache.find(key)) return *known;
+
   checkUtf8(text, "text measurement");
   if (text.size() > 0x7fffffff) {
     rt::raise(rt::ErrorNumber::InvalidProcedureCall,
@@ -93,6 +134,7 @@ PixelExtent measureText(const Font& font, std::string_view text) {
   PangoLayout* layout = newLayout(measuringContext(), font, text);
   PixelExtent extent = layoutExtent(layout);
   g_object_unref(layout);
+  cache.add(std::move(key), extent);
   return extent;
 }
 

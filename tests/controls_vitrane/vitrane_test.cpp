@@ -1,0 +1,849 @@
+// The Vitrane control through its real libraries: created by ProgID from a
+// temporary registry, solving with libvitrasolve and fitting with libintegration.
+#include <cairo.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <integration.h>
+#include <vitrasolve.h>
+
+#include "platform/com/registry.h"
+#include "platform/container/property_bag_file.h"
+#include "platform/runtime/number_format.h"
+#include "vitrane_host.h"
+
+namespace eq::test {
+namespace {
+
+const fs::path kLibraryDir = EQCHARTS_LIBRARY_DIR;
+
+// The outside entries as the control binds them: the same shared objects, so
+// the same fitted curve.
+template <class Fn>
+Fn* entryOf(const char* file, const char* name) {
+  void* handle = dlopen((kLibraryDir / file).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) throw std::runtime_error(std::string("cannot load ") + file + ": " + dlerror());
+  void* entry = dlsym(handle, name);
+  if (!entry) throw std::runtime_error(std::string("no entry ") + name);
+  return reinterpret_cast<Fn*>(entry);
+}
+
+std::vector<SweepPoint> sweep(int32_t feedCase) {
+  std::vector<SweepPoint> points(SWEEP_POINT_COUNT);
+  int32_t done = 0;
+  entryOf<void(int32_t, SweepPoint*, int32_t*)>("libvitrasolve.so", "sulfuricSolver")(feedCase, points.data(), &done);
+  return points;
+}
+
+float kvalu(float t) {
+  float value = std::nanf("");
+  int32_t aux = 0;
+  entryOf<int32_t(float*, float*, int32_t*)>("libintegration.so", "Kvalu")(&t, &value, &aux);
+  return value;
+}
+
+std::vector<const Json*> opsOfKind(const Json& ops, const std::string& kind) {
+  std::vector<const Json*> out;
+  for (const Json& op : ops.items)
+    if (op["kind"].str() == kind) out.push_back(&op);
+  return out;
+}
+
+const std::vector<std::string> kReadoutRow = {"LabelEfficiency", "lblEfficiency", "LabelTemperature", "Labelo",
+                                              "lblTemperature"};
+const std::string kTwelve = "12% Διοξείδιο Θείου σε Αέρα ";
+const std::string kSix = "6% Διοξείδιο Θείου σε Αέρα ";
+
+class VitraneTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    registry_ = new TempFolder();
+    registerInto(registry_->path(), kLibraryDir / "Vitrane.ocx");
+  }
+  static void TearDownTestSuite() {
+    delete registry_;
+    registry_ = nullptr;
+  }
+  static TempFolder* registry_;
+};
+TempFolder* VitraneTest::registry_ = nullptr;
+
+// --- registration and type information ------------------------------------------------------
+
+TEST_F(VitraneTest, RegistersItsClassUnderTheProgIdWithItsOwnPath) {
+  const com::Registry reg = com::Registry::open(com::Registry::location());
+  const auto clsid = reg.value("ProgID\\Vitralab.Vitrane\\CLSID");
+  ASSERT_EQ(clsid, "{9433C8CE-33F0-4CD5-BD3E-CEEB4DCA2458}");
+  const std::string key = "CLSID\\" + *clsid;
+  EXPECT_EQ(reg.value(key + "\\ProgID"), "Vitralab.Vitrane");
+  const auto server = reg.value(key + "\\InprocServer32");
+  ASSERT_TRUE(server.has_value());
+  EXPECT_EQ(fs::path(*server).filename(), "Vitrane.ocx");
+  EXPECT_EQ(reg.value(key + "\\InprocServer32", "ThreadingModel"), "Apartment");
+  VitraneHost host;
+  uint32_t flags = 0;
+  ASSERT_EQ(host.hosted.control->miscStatus(&flags), com::res::ok);
+  EXPECT_EQ(flags, 0x22191u);
+}
+
+TEST_F(VitraneTest, UnregisteringLeavesNothingBehind) {
+  const fs::path suiteRegistry = com::Registry::location();
+  TempFolder folder;
+  registerInto(folder.path(), kLibraryDir / "Vitrane.ocx");
+  void* handle = dlopen((kLibraryDir / "Vitrane.ocx").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(handle, nullptr);
+  auto* unregisterServer = reinterpret_cast<com::UnregisterServerFn*>(dlsym(handle, "DllUnregisterServer"));
+  ASSERT_NE(unregisterServer, nullptr);
+  EXPECT_TRUE(com::succeeded(unregisterServer()));
+  const com::Registry reg = com::Registry::open(com::Registry::location());
+  for (const char* root : {"CLSID", "ProgID", "TypeLib", "Interface"}) EXPECT_TRUE(reg.subkeys(root).empty()) << root;
+  com::Registry::setLocation(suiteRegistry);
+}
+
+TEST_F(VitraneTest, TypeInformationListsTheMembersInSlotOrder) {
+  VitraneHost host;
+  const com::TypeLibraryDesc* lib = nullptr;
+  ASSERT_EQ(host.hosted.dispatch->typeLibrary(&lib), com::res::ok);
+  EXPECT_EQ(lib->name, "Vitralab");
+  EXPECT_EQ(lib->coClass.name, "Vitrane");
+  EXPECT_FALSE(lib->coClass.creatable);
+  EXPECT_EQ(lib->defaultInterface.name, "_Vitrane");
+  EXPECT_TRUE(lib->defaultInterface.dual);
+  EXPECT_EQ(lib->eventInterface.name, "__Vitrane");
+  using K = com::InvokeKind;
+  using T = com::ValueType;
+  struct Row {
+    const char* name;
+    com::DispId id;
+    K kind;
+    T type;
+    const char* letArgument;
+    bool help;
+  };
+  const std::vector<Row> expected = {
+      {"SulfurDioxideFeed", id::SulfurDioxideFeed, K::PropertyGet, T::Int32, "", false},
+      {"SulfurDioxideFeed", id::SulfurDioxideFeed, K::PropertyLet, T::Int32, "New_Feed", false},
+      {"Temperature", id::Temperature, K::PropertyGet, T::Double, "", false},
+      {"Temperature", id::Temperature, K::PropertyLet, T::Double, "New_Temperature", false},
+      {"hDC", id::hDC, K::PropertyGet, T::Int32, "", true},
+      {"hWnd", id::hWnd, K::PropertyGet, T::Int32, "", true},
+      {"CmdTemperature", id::CmdTemperature, K::Method, T::Int32, "", false},
+      {"GetData", id::GetData, K::Method, T::Int32, "", false},
+  };
+  const auto& members = lib->defaultInterface.members;
+  ASSERT_EQ(members.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(members[i].name, expected[i].name);
+    EXPECT_EQ(members[i].id, expected[i].id);
+    EXPECT_EQ(members[i].kind, expected[i].kind);
+    EXPECT_EQ(members[i].type, expected[i].type);
+    EXPECT_EQ(members[i].letArgumentName, expected[i].letArgument);
+    EXPECT_EQ(!members[i].helpString.empty(), expected[i].help);
+    com::DispId byName = 0;
+    ASSERT_EQ(host.hosted.dispatch->idOfName(expected[i].name, &byName), com::res::ok);
+    EXPECT_EQ(byName, expected[i].id);
+  }
+  const auto& events = lib->eventInterface.members;
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].name, "DataReady");
+  EXPECT_EQ(events[0].id, 1);
+  EXPECT_EQ(events[1].name, "TemperatureOut");
+  EXPECT_EQ(events[1].id, 2);
+}
+
+TEST_F(VitraneTest, HandlesAreTheSurfaceOwnAndStable) {
+  VitraneHost host;
+  const int32_t hdc = host.get(id::hDC).toInt32();
+  const int32_t hwnd = host.get(id::hWnd).toInt32();
+  EXPECT_NE(hdc, 0);
+  EXPECT_NE(hwnd, 0);
+  EXPECT_EQ(host.get(id::hDC).toInt32(), hdc);
+  EXPECT_EQ(host.get(id::hWnd).toInt32(), hwnd);
+}
+
+// The designed form, as every new control object starts from it (no resize yet).
+TEST_F(VitraneTest, StartsFromTheDesignedForm) {
+  auto hosted = container::createControl("Vitralab.Vitrane");
+  std::string json;
+  ASSERT_EQ(hosted.control->dumpState(&json), com::res::ok);
+  const Json state = Json::parse(json);
+  struct Row {
+    const char* name;
+    int index;
+    const char* parent;
+    double left, top, width, height;  // width and height < 0: sized to the caption
+    const char* caption;              // nullptr: a picture box
+    bool visible;
+    const char* foreColor;            // nullptr: not checked
+  };
+  const std::vector<Row> rows = {
+      {"Canvas", -1, "UserControl", 120, 0, 12000, 9000, nullptr, true, nullptr},
+      {"PicXYArea", -1, "Canvas", 2640, 960, 8040, 5325, nullptr, true, nullptr},
+      {"lblTemperature", -1, "PicXYArea", 3960, 4860, 270, 195, "700", false, "#0000FF"},
+      {"LabelTemperature", -1, "PicXYArea", 2520, 4800, -1, -1, "Θερμοκρασία (  C):", false, nullptr},
+      {"lblEfficiency", -1, "PicXYArea", 1680, 4860, 495, 195, "100,55", false, "#0000FF"},
+      {"LabelEfficiency", -1, "PicXYArea", 600, 4860, 1005, 195, "Απόδοση (%): ", false, nullptr},
+      {"LabelGraf", -1, "PicXYArea", 480, 3720, -1, -1, "12% Διοξείδιο Θείου σε Αέρα", false, "#808000"},
+      {"Labelo", -1, "PicXYArea", 3600, 4680, 135, 255, "o", false, nullptr},
+      {"Labelt", 0, "Canvas", 3000, 6840, 510, 195, "Label1", true, nullptr},
+      {"Labelt", 1, "Canvas", 4080, 6840, 555, 240, "Label2", true, nullptr},
+      {"Labelt", 2, "Canvas", 4920, 6840, 510, 195, "Label3", true, nullptr},
+      {"Labelt", 3, "Canvas", 5640, 6840, 645, 240, "Label4", true, nullptr},
+      {"Labelt", 4, "Canvas", 6360, 6840, 510, 285, "Label5", true, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + "(" + std::to_string(row.index) + ")");
+    const Json& c = state.control(row.name, row.index);
+    EXPECT_EQ(c["parent"].str(), row.parent);
+    EXPECT_EQ(c["left"].num(), row.left);
+    EXPECT_EQ(c["top"].num(), row.top);
+    if (row.width >= 0) {
+      EXPECT_EQ(c["width"].num(), row.width);
+      EXPECT_EQ(c["height"].num(), row.height);
+    } else {
+      EXPECT_TRUE(c["autoSize"].flag());
+    }
+    EXPECT_EQ(c["visible"].flag(), row.visible);
+    if (row.caption) {
+      EXPECT_EQ(c["caption"].str(), row.caption);
+    }
+    if (row.foreColor) {
+      EXPECT_EQ(c["foreColor"].str(), row.foreColor);
+    }
+  }
+  const std::vector<double> valueTops = {5760, 5400, 5040, 4680, 4320, 3960, 3480, 3000, 2520, 2040, 1200};
+  for (int k = 0; k <= 10; ++k) {
+    const Json& c = state.control("Labelx", k);
+    EXPECT_EQ(c["caption"].str(), std::to_string(10 * k));
+    EXPECT_EQ(c["top"].num(), valueTops[size_t(k)]);
+    EXPECT_EQ(c["left"].num(), 960);
+    EXPECT_EQ(c["alignment"].num(), 1);
+  }
+  const Json& graf = state.control("LabelGraf");
+  EXPECT_TRUE(graf["opaque"].flag());
+  EXPECT_EQ(graf["alignment"].num(), 2);
+  EXPECT_EQ(state.control("Canvas")["picture"]["width"].num(), 800);
+  EXPECT_EQ(state.control("Canvas")["picture"]["height"].num(), 600);
+  EXPECT_EQ(state.control("PicXYArea")["drawWidth"].num(), 1);
+  EXPECT_EQ(state.control("PicXYArea")["fillStyle"].num(), 1);
+}
+
+// --- properties and persistence -------------------------------------------------------------
+
+TEST_F(VitraneTest, NewControlHoldsDefaultsAndNotifiesInOrder) {
+  VitraneHost host;
+  EXPECT_EQ(host.get(id::Temperature), com::Variant(600.0));
+  EXPECT_EQ(host.get(id::SulfurDioxideFeed), com::Variant(int32_t{1}));
+  EXPECT_EQ(host.site.notices(), (std::vector<std::string>{"Temperature", "SulfurDioxideFeed"}));
+}
+
+TEST_F(VitraneTest, LetsStoreEveryValueUnchangedAndNotify) {
+  VitraneHost host;
+  struct Case {
+    com::DispId member;
+    com::Variant value;
+    const char* notice;
+  };
+  const std::vector<Case> cases = {
+      {id::Temperature, com::Variant(-50.0), "Temperature"},
+      {id::Temperature, com::Variant(5000.0), "Temperature"},
+      {id::SulfurDioxideFeed, com::Variant(int32_t{7}), "SulfurDioxideFeed"},
+      {id::SulfurDioxideFeed, com::Variant(int32_t{-3}), "SulfurDioxideFeed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.toString());
+    host.clearRecords();
+    host.let(c.member, c.value);
+    EXPECT_EQ(host.get(c.member), c.value);
+    EXPECT_EQ(host.site.notices(), std::vector<std::string>{c.notice});
+  }
+}
+
+TEST_F(VitraneTest, LoadsSavedValuesOrDefaultsAndFailsOnBadOnes) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, com::Variant>> bag;
+    bool loads;
+    int errorNumber;
+    double temperature;
+    int32_t feed;
+  };
+  const std::vector<Case> cases = {
+      {"empty bag", {}, true, 0, 600.0, 1},
+      {"both keys", {{"Temperature", com::Variant(450.5)}, {"SulfurDioxideFeed", com::Variant(int32_t{0})}}, true, 0,
+       450.5, 0},
+      {"feed out of range kept", {{"SulfurDioxideFeed", com::Variant(int32_t{7})}}, true, 0, 600.0, 7},
+      {"numeric text", {{"Temperature", com::Variant("512.5")}}, true, 0, 512.5, 1},
+      // A failed load keeps what was read before the failure; the rest keeps the new object's zeros.
+      {"temperature not a number", {{"Temperature", com::Variant("hot")}}, false, 13, 0.0, 0},
+      {"feed not a number",
+       {{"Temperature", com::Variant(333.0)}, {"SulfurDioxideFeed", com::Variant("one")}},
+       false, 13, 333.0, 0},
+      {"feed beyond 32 bits",
+       {{"Temperature", com::Variant(444.0)}, {"SulfurDioxideFeed", com::Variant(3.0e9)}},
+       false, 6, 444.0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    container::ContainerSite site;
+    auto hosted = container::createControl("Vitralab.Vitrane");
+    ASSERT_EQ(hosted.control->setSite(&site), com::res::ok);
+    container::PropertyBagFile bag;
+    for (const auto& [key, value] : c.bag) ASSERT_EQ(bag.write(key, value, nullptr), com::res::ok);
+    com::ErrorInfo error;
+    const com::Result r = hosted.control->load(&bag, &error);
+    EXPECT_EQ(com::succeeded(r), c.loads);
+    if (!c.loads) {
+      EXPECT_EQ(error.number, c.errorNumber) << error.description;
+    }
+    com::Variant t, f;
+    ASSERT_EQ(hosted.dispatch->invoke(id::Temperature, com::InvokeKind::PropertyGet, {}, &t, nullptr), com::res::ok);
+    ASSERT_EQ(hosted.dispatch->invoke(id::SulfurDioxideFeed, com::InvokeKind::PropertyGet, {}, &f, nullptr),
+              com::res::ok);
+    EXPECT_EQ(t.toDouble(), c.temperature);
+    EXPECT_EQ(f.toInt32(), c.feed);
+    hosted.control->setSite(nullptr);
+  }
+}
+
+TEST_F(VitraneTest, SavesTheFeedAsSetUntilGetDataForcesIt) {
+  VitraneHost host;
+  host.let(id::SulfurDioxideFeed, com::Variant(int32_t{7}));
+  host.let(id::Temperature, com::Variant(455.25));
+  container::PropertyBagFile before;
+  ASSERT_EQ(host.hosted.control->save(&before, nullptr), com::res::ok);
+  com::Variant feed, temperature;
+  ASSERT_EQ(before.read("SulfurDioxideFeed", &feed, nullptr), com::res::ok);
+  ASSERT_EQ(before.read("Temperature", &temperature, nullptr), com::res::ok);
+  EXPECT_EQ(feed.toInt32(), 7);
+  EXPECT_EQ(temperature.toDouble(), 455.25);
+
+  ASSERT_EQ(host.callOk(id::GetData), 1);
+  container::PropertyBagFile after;
+  ASSERT_EQ(host.hosted.control->save(&after, nullptr), com::res::ok);
+  com::Variant saved(int32_t{-99});
+  // The default (1) may be left out of the bag; what is stored must be 1.
+  if (after.read("SulfurDioxideFeed", &saved, nullptr) == com::res::ok) {
+    EXPECT_EQ(saved.toInt32(), 1);
+  }
+
+  // A loaded control reads out nothing before its own first GetData.
+  auto loaded = container::createControl("Vitralab.Vitrane");
+  container::ContainerSite site;
+  ASSERT_EQ(loaded.control->setSite(&site), com::res::ok);
+  ASSERT_EQ(loaded.control->load(&before, nullptr), com::res::ok);
+  com::Variant result;
+  ASSERT_EQ(loaded.dispatch->invoke(id::CmdTemperature, com::InvokeKind::Method, {}, &result, nullptr), com::res::ok);
+  EXPECT_EQ(result.toInt32(), 0);
+  std::string json;
+  ASSERT_EQ(loaded.control->dumpState(&json), com::res::ok);
+  EXPECT_EQ(Json::parse(json).control("PicXYArea")["transient"].size(), 0u);
+  loaded.control->setSite(nullptr);
+}
+
+// --- GetData ------------------------------------------------------------------------------------
+
+TEST_F(VitraneTest, GetDataPlotsTheSweepOfTheFeedCaseWithoutNotice) {
+  struct Case {
+    int32_t feed;
+    int32_t feedCase;
+    const std::string& caption;
+  };
+  for (const Case& c : std::vector<Case>{{0, 0, kSix}, {1, 1, kTwelve}, {7, 1, kTwelve}, {-3, 1, kTwelve}}) {
+    SCOPED_TRACE(c.feed);
+    VitraneHost host;
+    host.let(id::SulfurDioxideFeed, com::Variant(c.feed));
+    host.clearRecords();
+    ASSERT_EQ(host.callOk(id::GetData), 1);
+    EXPECT_EQ(host.get(id::SulfurDioxideFeed).toInt32(), c.feedCase);
+    EXPECT_TRUE(host.site.notices().empty());
+    EXPECT_EQ(host.countEvents(id::DataReady), 1);
+
+    const Json state = host.state();
+    const Json& graf = state.control("LabelGraf");
+    EXPECT_EQ(graf["caption"].str(), c.caption);
+    EXPECT_TRUE(graf["visible"].flag());
+    for (const auto& name : kReadoutRow) EXPECT_FALSE(state.control(name)["visible"].flag()) << name;
+
+    const Json& plot = state.control("PicXYArea");
+    EXPECT_TRUE(plot["scale"]["user"].flag());
+    EXPECT_EQ(plot["scale"]["left"].num(), 300);
+    EXPECT_EQ(plot["scale"]["top"].num(), 100);
+    EXPECT_EQ(plot["scale"]["width"].num(), 400);
+    EXPECT_EQ(plot["scale"]["height"].num(), -100);
+    EXPECT_EQ(plot["drawWidth"].num(), 1);
+    EXPECT_FALSE(plot["autoRedraw"].flag());
+    EXPECT_TRUE(plot["enabled"].flag());
+    EXPECT_EQ(plot["transient"].size(), 0u);
+
+    const auto dots = opsOfKind(plot["persistent"], "Point");
+    ASSERT_EQ(dots.size(), 100u);
+    EXPECT_EQ(plot["persistent"].size(), 100u);
+    const auto expected = sweep(c.feedCase);
+    const auto other = sweep(1 - c.feedCase);
+    bool differsFromOtherCase = false;
+    for (size_t k = 0; k < 100; ++k) {
+      const Json& dot = *dots[k];
+      EXPECT_EQ(float(dot["x1"].num()), static_cast<float>(expected[k].temperature)) << k;
+      EXPECT_EQ(float(dot["y1"].num()), static_cast<float>(expected[k].conversion)) << k;
+      EXPECT_EQ(dot["color"].str(), "#FF0000");
+      EXPECT_EQ(dot["drawWidth"].num(), 2);
+      EXPECT_TRUE(dot["persistent"].flag());
+      differsFromOtherCase |= float(dot["y1"].num()) != static_cast<float>(other[k].conversion);
+    }
+    EXPECT_TRUE(differsFromOtherCase);
+  }
+}
+
+TEST_F(VitraneTest, SecondGetDataReplacesDotsAndCrossHair) {
+  VitraneHost host;
+  ASSERT_EQ(host.callOk(id::GetData), 1);
+  host.let(id::Temperature, com::Variant(500.0));
+  ASSERT_EQ(host.callOk(id::CmdTemperature), 0);
+  host.let(id::SulfurDioxideFeed, com::Variant(int32_t{0}));
+  ASSERT_EQ(host.callOk(id::GetData), 1);
+  const Json plot = host.state().control("PicXYArea");
+  EXPECT_EQ(plot["persistent"].size(), 100u);
+  EXPECT_EQ(plot["transient"].size(), 0u);
+  EXPECT_EQ(float(plot["persistent"][0]["y1"].num()), static_cast<float>(sweep(0)[0].conversion));
+  // The read-out still works after the second GetData.
+  ASSERT_EQ(host.callOk(id::CmdTemperature), 0);
+  EXPECT_EQ(host.state().control("PicXYArea")["transient"].size(), 2u);
+}
+
+TEST_F(VitraneTest, FittedCurveFollowsTheSweep) {
+  for (int32_t feed : {0, 1}) {
+    SCOPED_TRACE(feed);
+    VitraneHost host;
+    host.let(id::SulfurDioxideFeed, com::Variant(feed));
+    ASSERT_EQ(host.callOk(id::GetData), 1);
+    EXPECT_TRUE(host.site.messageBoxes().empty());
+    for (const SweepPoint& p : sweep(feed)) {
+      const float t = static_cast<float>(p.temperature);
+      EXPECT_NEAR(kvalu(t), p.conversion, 0.05) << "at " << t;
+    }
+  }
+}
+
+// --- read-out -------------------------------------------------------------------------------------
+
+TEST_F(VitraneTest, CmdTemperatureDoesNothingBeforeData) {
+  VitraneHost host;
+  host.clearRecords();
+  EXPECT_EQ(host.callOk(id::CmdTemperature), 0);
+  EXPECT_EQ(host.countEvents(id::TemperatureOut), 0);
+  const Json state = host.state();
+  EXPECT_EQ(state.control("PicXYArea")["transient"].size(), 0u);
+  EXPECT_EQ(state.control("PicXYArea")["persistent"].size(), 0u);
+  for (const auto& name : kReadoutRow) EXPECT_FALSE(state.control(name)["visible"].flag()) << name;
+}
+
+TEST_F(VitraneTest, CmdTemperatureFromDataReadyWaitsForTheFirstGetDataToFinish) {
+  VitraneHost host;
+  std::vector<int32_t> results;
+  std::vector<size_t> crossHairLines;
+  host.sink->setHandler([&](com::DispId event, const std::string&) {
+    if (event != id::DataReady) return;
+    com::Variant r;
+    ASSERT_EQ(host.hosted.dispatch->invoke(id::CmdTemperature, com::InvokeKind::Method, {}, &r, nullptr),
+              com::res::ok);
+    results.push_back(r.toInt32());
+    crossHairLines.push_back(host.state().control("PicXYArea")["transient"].size());
+  });
+  ASSERT_EQ(host.callOk(id::GetData), 1);
+  EXPECT_EQ(host.countEvents(id::TemperatureOut), 0);
+  ASSERT_EQ(host.callOk(id::GetData), 1);
+  EXPECT_EQ(host.countEvents(id::TemperatureOut), 1);
+  EXPECT_EQ(results, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(crossHairLines, (std::vector<size_t>{0, 2}));
+}
+
+TEST_F(VitraneTest, CmdTemperatureReadsTheCurveAndShowsTheRow) {
+  struct Case {
+    double temperature;
+    const char* shown;
+  };
+  VitraneHost host;
+  ASSERT_EQ(host.callOk(id::GetData), 1);
+  for (const Case& c : std::vector<Case>{{450.4, "450"}, {450.6, "451"}, {1000.0, "1000"}}) {
+    SCOPED_TRACE(c.temperature);
+    host.let(id::Temperature, com::Variant(c.temperature));
+    host.clearRecords();
+    EXPECT_EQ(host.callOk(id::CmdTemperature), 0);
+    EXPECT_EQ(host.countEvents(id::TemperatureOut), 1);
+    EXPECT_TRUE(host.site.notices().empty());
+    EXPECT_EQ(host.get(id::Temperature).toDouble(), c.temperature);
+
+    const float t = static_cast<float>(c.temperature);
+    const float conversion = kvalu(t);
+    const Json state = host.state();
+    EXPECT_EQ(state.control("lblTemperature")["caption"].str(), c.shown);
+    const std::string efficiency = state.control("lblEfficiency")["caption"].str();
+    EXPECT_EQ(efficiency, rt::formatNumber(conversion, "##0.0"));
+    EXPECT_TRUE(std::regex_match(efficiency, std::regex(R"(-?\d+[.,]\d)"))) << efficiency;
+    for (const auto& name : kReadoutRow) EXPECT_TRUE(state.control(name)["visible"].flag()) << name;
+
+    const Json& plot = state.control("PicXYArea");
+    EXPECT_EQ(plot["persistent"].size(), 100u);
+    const Json& lines = plot["transient"];
+    ASSERT_EQ(lines.size(), 2u);
+    const std::vector<std::array<float, 4>> expected = {{t, 0, t, 100}, {300, conversion, 700, conversion}};
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(lines[i]["kind"].str(), "Line");
+      EXPECT_EQ(lines[i]["color"].str(), "#0000FF");
+      EXPECT_EQ(lines[i]["drawWidth"].num(), 1);
+      EXPECT_EQ(float(lines[i]["x1"].num()), expected[i][0]);
+      EXPECT_EQ(float(lines[i]["y1"].num()), expected[i][1]);
+      EXPECT_EQ(float(lines[i]["x2"].num()), expected[i][2]);
+      EXPECT_EQ(float(lines[i]["y2"].num()), expected[i][3]);
+    }
+  }
+  // 1000 lies right of the plot box: the vertical line is outside it.
+  const Json plot = host.state().control("PicXYArea");
+  EXPECT_GT(plot["transient"][0]["twips"][0].num(), plot["innerTwips"]["width"].num());
+}
+
+// Pixel of the control at which the plot box's x reads `x` (the canvas fills the surface).
+float pixelOfTemperature(const Json& state, double x) {
+  const Json& plot = state.control("PicXYArea");
+  const double left = state.control("Canvas")["twips"]["left"].num() + plot["twips"]["left"].num();
+  return static_cast<float>((left + (x - 300.0) * plot["twips"]["width"].num() / 400.0) / 15.0);
+}
+float pixelOfConversion(const Json& state, double y) {
+  const Json& plot = state.control("PicXYArea");
+  const double top = state.control("Canvas")["twips"]["top"].num() + plot["twips"]["top"].num();
+  return static_cast<float>((top + (100.0 - y) * plot["twips"]["height"].num() / 100.0) / 15.0);
+}
+
+TEST_F(VitraneTest, ClickWithAnyButtonReadsOutAndStoresTheTemperatureQuietly) {
+  for (int16_t button : {1, 2, 4}) {
+    SCOPED_TRACE(button);
+    VitraneHost host;
+    ASSERT_EQ(host.callOk(id::GetData), 1);
+    host.clearRecords();
+    double seenInHandler = 0;
+    host.sink->setHandler([&](com::DispId event, const std::string&) {
+      if (event == id::TemperatureOut) seenInHandler = host.get(id::Temperature).toDouble();
+    });
+    const Json before = host.state();
+    ASSERT_EQ(host.hosted.control->mouseDown(button, 0, pixelOfTemperature(before, 512.34),
+                                             pixelOfConversion(before, 50)),
+              com::res::ok);
+    EXPECT_EQ(host.countEvents(id::TemperatureOut), 1);
+    EXPECT_TRUE(host.site.notices().empty());
+    EXPECT_TRUE(host.site.handlerFailures().empty());
+    EXPECT_EQ(seenInHandler, 512.3400268554688);
+    EXPECT_EQ(host.get(id::Temperature).toDouble(), 512.3400268554688);
+    const Json state = host.state();
+    EXPECT_EQ(state.control("lblTemperature")["caption"].str(), "512");
+    const Json& plot = state.control("PicXYArea");
+    EXPECT_EQ(plot["drawWidth"].num(), 1);
+    ASSERT_EQ(plot["transient"].size(), 2u);
+    EXPECT_EQ(float(plot["transient"][0]["x1"].num()), 512.34f);
+    EXPECT_EQ(float(plot["transient"][1]["y1"].num()), kvalu(512.34f));
+
+    container::PropertyBagFile bag;
+    ASSERT_EQ(host.hosted.control->save(&bag, nullptr), com::res::ok);
+    com::Variant saved;
+    ASSERT_EQ(bag.read("Temperature", &saved, nullptr), com::res::ok);
+    EXPECT_EQ(saved.toDouble(), 512.3400268554688);
+  }
+}
+
+TEST_F(VitraneTest, MovesOntoTheFrameClearTheReadOutButKeepTheDots) {
+  VitraneHost host;
+  ASSERT_EQ(host.callOk(id::GetData), 1);
+  ASSERT_EQ(host.callOk(id::CmdTemperature), 0);
+  const Json before = host.state();
+  const float inPlotX = pixelOfTemperature(before, 500), inPlotY = pixelOfConversion(before, 50);
+  ASSERT_EQ(host.hosted.control->mouseMove(0, 0, inPlotX, inPlotY), com::res::ok);
+  Json state = host.state();
+  EXPECT_EQ(state.control("PicXYArea")["mousePointer"].num(), 2);
+  EXPECT_EQ(state.control("PicXYArea")["transient"].size(), 2u);
+
+  // Near the top-left corner of the control: Canvas, outside the plot box.
+  ASSERT_EQ(host.hosted.control->mouseMove(0, 0, 3, 3), com::res::ok);
+  state = host.state();
+  EXPECT_EQ(state.control("PicXYArea")["transient"].size(), 0u);
+  EXPECT_EQ(state.control("PicXYArea")["persistent"].size(), 100u);
+  for (const auto& name : kReadoutRow) EXPECT_FALSE(state.control(name)["visible"].flag()) << name;
+  EXPECT_EQ(state["control"]["mousePointer"].num(), 0);
+  EXPECT_EQ(state.control("PicXYArea")["mousePointer"].num(), 2);
+
+  // Back on the plot: the pointer, but no read-out until the next one.
+  ASSERT_EQ(host.hosted.control->mouseMove(0, 0, inPlotX, inPlotY), com::res::ok);
+  state = host.state();
+  EXPECT_EQ(state.control("PicXYArea")["transient"].size(), 0u);
+  EXPECT_FALSE(state.control("lblTemperature")["visible"].flag());
+  EXPECT_TRUE(host.site.handlerFailures().empty());
+}
+
+TEST_F(VitraneTest, ShowBlocksClicksUntilGetDataWhileCmdTemperatureWorks) {
+  VitraneHost host;
+  ASSERT_EQ(host.callOk(id::GetData), 1);
+  ASSERT_EQ(host.hosted.control->showControl(), com::res::ok);
+  host.clearRecords();
+  const Json before = host.state();
+  EXPECT_FALSE(before.control("PicXYArea")["enabled"].flag());
+  EXPECT_EQ(before.control("PicXYArea")["persistent"].size(), 100u);
+  ASSERT_EQ(host.hosted.control->mouseDown(1, 0, pixelOfTemperature(before, 400), pixelOfConversion(before, 50)),
+            com::res::ok);
+  EXPECT_EQ(host.countEvents(id::TemperatureOut), 0);
+  EXPECT_EQ(host.get(id::Temperature).toDouble(), 600.0);
+
+  EXPECT_EQ(host.callOk(id::CmdTemperature), 0);
+  EXPECT_EQ(host.countEvents(id::TemperatureOut), 1);
+  EXPECT_EQ(host.state().control("PicXYArea")["transient"].size(), 2u);
+
+  ASSERT_EQ(host.callOk(id::GetData), 1);
+  ASSERT_EQ(host.hosted.control->mouseDown(1, 0, pixelOfTemperature(before, 400), pixelOfConversion(before, 50)),
+            com::res::ok);
+  EXPECT_EQ(host.countEvents(id::TemperatureOut), 2);
+}
+
+// --- layout ---------------------------------------------------------------------------------------
+
+struct Box {
+  double left, top, width, height;
+};
+Box twipsOf(const Json& control) {
+  const Json& t = control["twips"];
+  return {t["left"].num(), t["top"].num(), t["width"].num(), t["height"].num()};
+}
+
+TEST_F(VitraneTest, LaysOutTheWorkedExample) {
+  VitraneHost host(true, 1000, 800);
+  const Json state = host.state();
+  const Json& canvas = state.control("Canvas");
+  EXPECT_EQ(twipsOf(canvas).width, 1000);
+  EXPECT_EQ(twipsOf(canvas).height, 800);
+  const Box plot = twipsOf(state.control("PicXYArea"));
+  EXPECT_EQ(plot.width, 850);
+  EXPECT_EQ(plot.height, 680);
+  EXPECT_EQ(plot.top, 40);
+  // 1000 x 0.95 with 0.95 in single precision, less 850: 99.99998.
+  const float plotLeft = static_cast<float>(1000.0 * double(0.95f) - 850.0);
+  EXPECT_NEAR(plotLeft, 99.99998, 1e-5);
+  EXPECT_EQ(float(plot.left), plotLeft);
+
+  const std::vector<int> centres = {100, 312, 524, 736, 948};
+  for (int j = 0; j < 5; ++j) {
+    SCOPED_TRACE(j);
+    const Json& label = state.control("Labelt", j);
+    EXPECT_EQ(label["caption"].str(), std::to_string(300 + 100 * j));
+    EXPECT_EQ(label["top"].num(), 737);
+    EXPECT_NEAR(label["left"].num() + label["width"].num() / 2, centres[size_t(j)], 1e-3);
+    EXPECT_EQ(label["font"]["name"].str(), "Arial");
+    EXPECT_EQ(label["alignment"].num(), 1);
+  }
+
+  const Json& ops = canvas["persistent"];
+  ASSERT_EQ(ops.size(), 6u + 12u);
+  for (int j = 0; j < 5; ++j) {
+    const Json& tick = ops[size_t(j)];
+    EXPECT_EQ(tick["x1"].num(), centres[size_t(j)]);
+    EXPECT_EQ(tick["x2"].num(), centres[size_t(j)]);
+    EXPECT_NEAR(tick["y1"].num(), 720, 1e-3);
+    EXPECT_NEAR(tick["y2"].num(), 734, 1e-3);
+  }
+  const Json& temperatureAxis = ops[5];
+  EXPECT_EQ(temperatureAxis["x1"].num(), 100);
+  EXPECT_EQ(temperatureAxis["x2"].num(), 948);
+  EXPECT_NEAR(temperatureAxis["y1"].num(), 734, 1e-3);
+  EXPECT_NEAR(temperatureAxis["y2"].num(), 734, 1e-3);
+
+  // Value axis: axisOriginX 86, axisOriginY 720, yTickStep 68, tickLength 14.
+  for (int k = 0; k <= 10; ++k) {
+    SCOPED_TRACE(k);
+    const Json& label = state.control("Labelx", k);
+    EXPECT_EQ(label["caption"].str(), std::to_string(10 * k));
+    EXPECT_EQ(label["left"].num(), 86 - 6 * 14);
+    EXPECT_NEAR(label["top"].num() + label["height"].num() / 2, 720 - 68 * k, 1e-3);
+    const Json& tick = ops[size_t(6 + k)];
+    EXPECT_EQ(tick["x1"].num(), 86);
+    EXPECT_NEAR(tick["y1"].num(), 40 + 68 * k, 1e-3);
+    EXPECT_EQ(float(tick["x2"].num()), plotLeft);
+  }
+  const Json& valueAxis = ops[17];
+  EXPECT_EQ(valueAxis["x1"].num(), 86);
+  EXPECT_EQ(valueAxis["y1"].num(), 720);
+  EXPECT_EQ(valueAxis["y2"].num(), 40);
+  EXPECT_FALSE(state.control("LabelGraf")["visible"].flag());
+}
+
+// The canvas width whose plot box comes out exactly `plotWidth` twips wide.
+float canvasWidthFor(float plotWidth) {
+  float w = plotWidth / 0.85f;
+  for (int i = 0; i < 64 && static_cast<float>(double(w) * double(0.85f)) != plotWidth; ++i) {
+    w = std::nextafter(w, static_cast<float>(double(w) * double(0.85f)) < plotWidth ? 1e9f : 0.0f);
+  }
+  return w;
+}
+
+TEST_F(VitraneTest, TemperatureTickStepGoesToTheEvenNeighbour) {
+  struct Case {
+    float plotWidth;
+    int step;
+  };
+  for (const Case& c : std::vector<Case>{{810, 202}, {814, 204}}) {
+    SCOPED_TRACE(c.plotWidth);
+    VitraneHost host(true, canvasWidthFor(c.plotWidth), 800);
+    const Json state = host.state();
+    ASSERT_EQ(twipsOf(state.control("PicXYArea")).width, c.plotWidth);
+    const Json& ops = state.control("Canvas")["persistent"];
+    EXPECT_EQ(ops[1]["x1"].num() - ops[0]["x1"].num(), c.step);
+    EXPECT_EQ(ops[5]["x2"].num() - ops[5]["x1"].num(), 4 * c.step);
+  }
+}
+
+TEST_F(VitraneTest, DesignModeLaysOutOnlyAtTheFirstResize) {
+  VitraneHost design(false, 1000, 800);
+  const Json first = design.state();
+  ASSERT_EQ(design.hosted.control->setExtent(2000, 1500), com::res::ok);
+  const Json second = design.state();
+  EXPECT_EQ(twipsOf(second.control("Canvas")).width, 1000);
+  EXPECT_EQ(twipsOf(second.control("PicXYArea")).width, 850);
+  EXPECT_EQ(second.control("Canvas")["persistent"].size(), first.control("Canvas")["persistent"].size());
+  EXPECT_EQ(second.control("Labelt", 4)["left"].num(), first.control("Labelt", 4)["left"].num());
+
+  VitraneHost run(true, 1000, 800);
+  ASSERT_EQ(run.hosted.control->setExtent(2000, 1500), com::res::ok);
+  const Json relaid = run.state();
+  EXPECT_EQ(twipsOf(relaid.control("Canvas")).width, 2000);
+  EXPECT_EQ(twipsOf(relaid.control("PicXYArea")).width, 1700);
+  EXPECT_EQ(relaid.control("Canvas")["persistent"].size(), 18u);
+}
+
+TEST_F(VitraneTest, OversizedSurfaceFailsTheResizeWithOverflow) {
+  VitraneHost host(true, 1000, 800);
+  EXPECT_EQ(host.hosted.control->setExtent(40000, 8000), com::res::exception);
+  ASSERT_EQ(host.site.handlerFailures().size(), 1u);
+  EXPECT_EQ(host.site.handlerFailures()[0].handler, "Resize");
+  EXPECT_EQ(host.site.handlerFailures()[0].error.number, 6);
+}
+
+// The caption and the read-out row sit inside the plot box, before and after GetData.
+void expectRowInsidePlot(const Json& state) {
+  const Box plot = twipsOf(state.control("PicXYArea"));
+  for (const auto& name : kReadoutRow) {
+    SCOPED_TRACE(name);
+    const Box label = twipsOf(state.control(name));
+    EXPECT_GE(label.left, 0);
+    EXPECT_LE(label.left + label.width, plot.width);
+    EXPECT_GT(label.top, plot.height / 2);
+    EXPECT_LE(label.top + label.height, plot.height);
+  }
+  const Box graf = twipsOf(state.control("LabelGraf"));
+  EXPECT_GE(graf.left, 0);
+  EXPECT_LE(graf.left + graf.width, plot.width);
+  EXPECT_NEAR(graf.top + graf.height / 2, 2 * plot.height / 3, 1e-2);
+}
+
+TEST_F(VitraneTest, ShowAndResizeAfterGetDataKeepTheLabelsInsideThePlot) {
+  VitraneHost host;
+  ASSERT_EQ(host.hosted.control->showControl(), com::res::ok);
+  const Json designScale = host.state();
+  expectRowInsidePlot(designScale);
+  // In twips the placement is the plain formula.
+  const Json& graf = designScale.control("LabelGraf");
+  EXPECT_EQ(float(graf["left"].num()), static_cast<float>(2.0 * graf["width"].num() / 3.0));
+
+  ASSERT_EQ(host.callOk(id::GetData), 1);
+  ASSERT_EQ(host.hosted.control->showControl(), com::res::ok);
+  Json state = host.state();
+  expectRowInsidePlot(state);
+  for (const auto& name : kReadoutRow) {
+    EXPECT_NEAR(twipsOf(state.control(name)).left, twipsOf(designScale.control(name)).left, 1e-2) << name;
+    EXPECT_NEAR(twipsOf(state.control(name)).top, twipsOf(designScale.control(name)).top, 1e-2) << name;
+  }
+
+  ASSERT_EQ(host.hosted.control->setExtent(11340, 8265), com::res::ok);
+  state = host.state();
+  expectRowInsidePlot(state);
+  EXPECT_FALSE(state.control("LabelGraf")["visible"].flag());
+  EXPECT_EQ(state.control("PicXYArea")["persistent"].size(), 100u);
+  ASSERT_EQ(host.callOk(id::GetData), 1);
+  EXPECT_TRUE(host.state().control("LabelGraf")["visible"].flag());
+}
+
+// --- rendering ----------------------------------------------------------------------------------------
+
+struct Png {
+  cairo_surface_t* surface = nullptr;
+  ~Png() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+  std::array<int, 3> rgb(int x, int y) const {
+    const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    uint32_t px;
+    std::memcpy(&px, row + 4 * x, 4);
+    return {int((px >> 16) & 0xFF), int((px >> 8) & 0xFF), int(px & 0xFF)};
+  }
+};
+
+Png decodePng(const std::vector<uint8_t>& bytes) {
+  struct Reader {
+    const std::vector<uint8_t>* bytes;
+    size_t offset = 0;
+  } reader{&bytes};
+  Png png;
+  png.surface = cairo_image_surface_create_from_png_stream(
+      [](void* closure, unsigned char* data, unsigned int length) {
+        auto* r = static_cast<Reader*>(closure);
+        if (r->offset + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, r->bytes->data() + r->offset, length);
+        r->offset += length;
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &reader);
+  cairo_surface_flush(png.surface);
+  return png;
+}
+
+TEST_F(VitraneTest, RenderedChartShowsRedDotsAndBlueCrossHair) {
+  VitraneHost host;
+  ASSERT_EQ(host.callOk(id::GetData), 1);
+  host.let(id::Temperature, com::Variant(450.0));
+  ASSERT_EQ(host.callOk(id::CmdTemperature), 0);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(host.hosted.control->renderPng(&bytes), com::res::ok);
+  Png png = decodePng(bytes);
+  ASSERT_EQ(cairo_surface_status(png.surface), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(png.surface), 756);
+  EXPECT_EQ(cairo_image_surface_get_height(png.surface), 551);
+
+  const Json state = host.state();
+  const Json& dot = state.control("PicXYArea")["persistent"][50];
+  const int dx = int(pixelOfTemperature(state, dot["x1"].num()));
+  const int dy = int(pixelOfConversion(state, dot["y1"].num()));
+  bool red = false;
+  for (int y = dy - 1; y <= dy + 1; ++y)
+    for (int x = dx - 1; x <= dx + 1; ++x) red |= png.rgb(x, y) == std::array<int, 3>{255, 0, 0};
+  EXPECT_TRUE(red) << "no red dot pixel near " << dx << "," << dy;
+
+  // The vertical line at 450 and the horizontal one at the conversion, away from the dots.
+  const int vx = int(pixelOfTemperature(state, 450.0));
+  const int hy = int(pixelOfConversion(state, kvalu(450.0f)));
+  auto blueNear = [&](int x, int y, bool alongX) {
+    for (int d = -1; d <= 1; ++d) {
+      if (png.rgb(alongX ? x + d : x, alongX ? y : y + d) == std::array<int, 3>{0, 0, 255}) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(blueNear(vx, int(pixelOfConversion(state, 5)), true));
+  EXPECT_TRUE(blueNear(int(pixelOfTemperature(state, 690)), hy, false));
+  // The plot box is white away from the lines and dots.
+  EXPECT_EQ(png.rgb(int(pixelOfTemperature(state, 690)), int(pixelOfConversion(state, 3))),
+            (std::array<int, 3>{255, 255, 255}));
+}
+
+}  // namespace
+}  // namespace eq::test
