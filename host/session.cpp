@@ -62,12 +62,20 @@ class RenderSession {
       size_t failuresBefore = site_.handlerFailures().size();
       bool ok = true;
       bool reachesControl = action.kind != ActionKind::Design && action.kind != ActionKind::Run;
+      // A control is laid out once when it is created, at its design extent,
+      // unless the first thing the container does is to size it.
+      bool creationResize = false;
       if (!setUp && reachesControl) {
         setUp = true;
-        if (action.kind != ActionKind::Load && action.kind != ActionKind::New) ok &= initNew();
+        bool loads = action.kind == ActionKind::Load || action.kind == ActionKind::New;
+        if (!loads) ok &= initNew();
+        bool sizes = action.kind == ActionKind::Size || action.kind == ActionKind::Resize;
+        if (!sizes && !loads) ok &= resizeAtCurrentExtent();
+        creationResize = loads;
       }
       try {
         ok &= perform(action);
+        if (creationResize) ok &= resizeAtCurrentExtent();
       } catch (const ActionFailed& e) {
         err_ << "chart-host: " << action.text << ": " << e.what() << "\n";
         ok = false;
@@ -100,6 +108,12 @@ class RenderSession {
     else
       out_ << "error in " << what << ": " << container::resultText(r) << "\n";
     return false;
+  }
+
+  bool resizeAtCurrentExtent() {
+    float width = 0, height = 0;
+    if (!checked("extent", [&] { return hosted_.control->extent(&width, &height); })) return false;
+    return checked("Resize", [&] { return hosted_.control->setExtent(width, height); });
   }
 
   bool initNew() {

@@ -1,4 +1,4 @@
-set(EQCHARTS_CONTROL_LIBRARY_MAP ${CMAKE_CURRENT_LIST_DIR}/control_library.map)
+set(EQCHARTS_CONTROL_LIBRARY_MAP ${PROJECT_SOURCE_DIR}/platform/control/control_library.map)
 
 # Makes `target` a control library: NAME.ocx beside the framework library,
 # found through its own folder, exporting exactly the four server entries.
