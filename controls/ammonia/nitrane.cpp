@@ -5,10 +5,9 @@
 #include <string>
 
 #include <ammonia.h>
-#include <eqcharts/assets.h>
 
 #include "controls/barchart/bar_chart_control.h"
-#include "controls/chart/frame.h"
+#include "controls/chart/class_info.h"
 #include "platform/runtime/outside_entry.h"
 #include "platform/runtime/run_time_error.h"
 
@@ -72,19 +71,7 @@ const barchart::BarChartNames kNames = {
 };
 
 const control::ClassInfo& classInfo() {
-  static const control::ClassInfo info = [] {
-    control::ClassInfo i;
-    i.typeLibrary = barchart::barChartTypeLibrary(kNames);
-    i.progId = "Ammonia.Nitrane";
-    i.className = "Nitrane";
-    i.internalName = "Ammonia";
-    i.fileName = "Ammonia.ocx";
-    i.designWidthTwips = chart::kSurfaceDesignWidth;
-    i.designHeightTwips = chart::kSurfaceDesignHeight;
-    auto bitmap = assets::toolboxBitmap();
-    i.toolboxBitmap = std::span<const uint8_t>(bitmap.data(), bitmap.size());
-    return i;
-  }();
+  static const control::ClassInfo info = chart::chartClassInfo(barchart::barChartTypeLibrary(kNames), "Ammonia");
   return info;
 }
 

@@ -3,11 +3,10 @@
 #include <memory>
 #include <string>
 
-#include <eqcharts/assets.h>
 #include <ethyl.h>
 
 #include "controls/barchart/bar_chart_control.h"
-#include "controls/chart/frame.h"
+#include "controls/chart/class_info.h"
 #include "platform/runtime/fp_flags.h"
 #include "platform/runtime/outside_entry.h"
 
@@ -64,19 +63,7 @@ const barchart::BarChartNames kNames = {
 };
 
 const control::ClassInfo& classInfo() {
-  static const control::ClassInfo info = [] {
-    control::ClassInfo i;
-    i.typeLibrary = barchart::barChartTypeLibrary(kNames);
-    i.progId = "Ethylene.Olefane";
-    i.className = "Olefane";
-    i.internalName = "Ethylene";
-    i.fileName = "Ethylene.ocx";
-    i.designWidthTwips = chart::kSurfaceDesignWidth;
-    i.designHeightTwips = chart::kSurfaceDesignHeight;
-    auto bitmap = assets::toolboxBitmap();
-    i.toolboxBitmap = std::span<const uint8_t>(bitmap.data(), bitmap.size());
-    return i;
-  }();
+  static const control::ClassInfo info = chart::chartClassInfo(barchart::barChartTypeLibrary(kNames), "Ethylene");
   return info;
 }
 

@@ -1,8 +1,6 @@
 #include "controls/vitrane/vitrane_class.h"
 
-#include <eqcharts/assets.h>
-
-#include "controls/chart/frame.h"
+#include "controls/chart/class_info.h"
 
 namespace eq::vitrane {
 
@@ -68,22 +66,7 @@ com::TypeLibraryDesc makeTypeLibrary() {
 }  // namespace
 
 const control::ClassInfo& vitraneClassInfo() {
-  static const control::ClassInfo info = [] {
-    control::ClassInfo i;
-    i.typeLibrary = makeTypeLibrary();
-    i.progId = "Vitralab.Vitrane";
-    i.className = "Vitrane";
-    i.internalName = "Vitrane";
-    i.fileName = "Vitrane.ocx";
-    i.designWidthTwips = chart::kSurfaceDesignWidth;
-    i.designHeightTwips = chart::kSurfaceDesignHeight;
-    i.fileVersion = "1.00";
-    i.miscStatus = 0x22191;
-    i.toolboxBitmapId = 30000;
-    auto bitmap = assets::toolboxBitmap();
-    i.toolboxBitmap = std::span<const uint8_t>(bitmap.data(), bitmap.size());
-    return i;
-  }();
+  static const control::ClassInfo info = chart::chartClassInfo(makeTypeLibrary(), "Vitrane");
   return info;
 }
 
