@@ -14,14 +14,14 @@ namespace eq::barchart {
 namespace {
 
 using com::Variant;
-
-forms::Color palette(int index) { return forms::paletteColor(index); }
+using forms::paletteColor;
 
 // Label top in the plot box's user scale: half the value from 15 up, else 10
-// (a NaN counts as below 15). The halving is followed by the flag test.
+// (a NaN counts as below 15). The halving is followed by the flag test; the
+// volatile keeps the division ahead of it.
 float valueLabelTop(double value) {
   if (value >= 15) {
-    const double half = value / 2;
+    const volatile double half = value / 2;
     rt::checkFpFlags();
     return static_cast<float>(half);
   }
@@ -39,70 +39,66 @@ BarChartControl::BarChartControl(const control::ClassInfo& info, const BarChartK
 BarChartControl::~BarChartControl() = default;
 
 void BarChartControl::bindMembers() {
-  bindGet(dispid::Temperature, [this] { return Variant(temperature_); });
-  bindLet(dispid::Temperature, [this](const Variant& v) {
-    temperature_ = v.toDouble();
-    propertyChanged("Temperature");
-  });
-  bindGet(dispid::Pressure, [this] { return Variant(pressure_); });
-  bindLet(dispid::Pressure, [this](const Variant& v) {
-    pressure_ = v.toDouble();
-    propertyChanged("Pressure");
-  });
-  bindGet(dispid::Feed, [this] { return Variant(feed_); });
+  bindGet(dispid::Temperature, [this] { return Variant(Temperature); });
+  bindLet(dispid::Temperature, [this](const Variant& v) { letProperty(Temperature, v.toDouble(), "Temperature"); });
+  bindGet(dispid::Pressure, [this] { return Variant(Pressure); });
+  bindLet(dispid::Pressure, [this](const Variant& v) { letProperty(Pressure, v.toDouble(), "Pressure"); });
+  bindGet(dispid::Feed, [this] { return Variant(getFeed()); });
   bindLet(dispid::Feed, [this](const Variant& v) { letFeed(v.toDouble()); });
   bindGet(dispid::hDC, [this] { return Variant(int32_t(userControl().hDC())); });
   bindGet(dispid::hWnd, [this] { return Variant(int32_t(userControl().hWnd())); });
-  bindMethod(dispid::GetData, [this] { return Variant(getData()); });
-  bindGet(dispid::ReactionDegree, [this] { return Variant(reactionDegree_); });
-  bindLet(dispid::ReactionDegree, [this](const Variant& v) {
-    reactionDegree_ = v.toDouble();
-    propertyChanged("Reaction");
-  });
+  bindMethod(dispid::GetData, [this] { return Variant(GetData()); });
+  bindGet(dispid::ReactionDegree, [this] { return Variant(ReactionDegree); });
+  // The notices for the two results carry short names of their own.
+  bindLet(dispid::ReactionDegree, [this](const Variant& v) { letProperty(ReactionDegree, v.toDouble(), "Reaction"); });
   // The previous value is handed in by the container and never read back.
-  bindLet(dispid::ReactionDegreeOld, [this](const Variant& v) {
-    reactionDegreeOld_ = v.toDouble();
-    propertyChanged("ReactionOld");
-  });
+  bindLet(dispid::ReactionDegreeOld,
+          [this](const Variant& v) { letProperty(ReactionDegreeOld, v.toDouble(), "ReactionOld"); });
 }
 
-void BarChartControl::letFeed(double value) {
-  feed_ = value;
-  propertyChanged("Feed");
+void BarChartControl::letProperty(double& field, double value, const char* notice) {
+  field = value;
+  propertyChanged(notice);
 }
+
+void BarChartControl::letFeed(double newFeed) { letProperty(Feed, newFeed, "Feed"); }
+
+double BarChartControl::getFeed() const { return Feed; }
 
 // --- persistence ----------------------------------------------------------------
 
 void BarChartControl::initProperties() {
-  temperature_ = kind_.initialTemperature;
-  pressure_ = kind_.initialPressure;
-  feed_ = kind_.initialFeed;
-  reactionDegree_ = kind_.initialReactionDegree;
-  reactionDegreeOld_ = kind_.initialReactionDegreeOld;
+  Temperature = kind_.initialTemperature;
+  Pressure = kind_.initialPressure;
+  Feed = kind_.initialFeed;
+  ReactionDegree = kind_.initialReactionDegree;
+  ReactionDegreeOld = kind_.initialReactionDegreeOld;
 }
 
 void BarChartControl::readProperties(control::PropertyBagAccess& bag) {
   // Each key is applied before the next is read, so a failing key leaves the
-  // earlier ones loaded and the later ones untouched.
-  temperature_ = bag.readProperty("Temperature", Variant(kind_.defaultTemperature)).toDouble();
-  pressure_ = bag.readProperty("Pressure", Variant(kind_.defaultPressure)).toDouble();
+  // earlier ones loaded and the later ones untouched. The feed goes through
+  // its let, so every load tells the container once.
+  Temperature = bag.readProperty("Temperature", Variant(kind_.defaultTemperature)).toDouble();
+  Pressure = bag.readProperty("Pressure", Variant(kind_.defaultPressure)).toDouble();
   letFeed(bag.readProperty("Feed", Variant(kind_.defaultFeed)).toDouble());
-  reactionDegree_ = bag.readProperty("ReactionDegree", Variant(kind_.defaultReactionDegree)).toDouble();
-  reactionDegreeOld_ = bag.readProperty("ReactionDegreeOld", Variant(kind_.defaultReactionDegreeOld)).toDouble();
+  ReactionDegree = bag.readProperty("ReactionDegree", Variant(kind_.defaultReactionDegree)).toDouble();
+  ReactionDegreeOld = bag.readProperty("ReactionDegreeOld", Variant(kind_.defaultReactionDegreeOld)).toDouble();
 }
 
 void BarChartControl::writeProperties(control::PropertyBagAccess& bag) {
-  bag.writeProperty("Temperature", Variant(temperature_), Variant(kind_.defaultTemperature));
-  bag.writeProperty("Pressure", Variant(pressure_), Variant(kind_.defaultPressure));
-  bag.writeProperty("Feed", Variant(feed_), Variant(kind_.defaultFeed));
-  bag.writeProperty("ReactionDegree", Variant(reactionDegree_), Variant(kind_.defaultReactionDegree));
-  bag.writeProperty("ReactionDegreeOld", Variant(reactionDegreeOld_), Variant(kind_.defaultReactionDegreeOld));
+  // Each key with the default it is read with, so every saved value loads back.
+  bag.writeProperty("Temperature", Variant(Temperature), Variant(kind_.defaultTemperature));
+  bag.writeProperty("Pressure", Variant(Pressure), Variant(kind_.defaultPressure));
+  bag.writeProperty("Feed", Variant(getFeed()), Variant(kind_.defaultFeed));
+  bag.writeProperty("ReactionDegree", Variant(ReactionDegree), Variant(kind_.defaultReactionDegree));
+  bag.writeProperty("ReactionDegreeOld", Variant(ReactionDegreeOld), Variant(kind_.defaultReactionDegreeOld));
 }
 
 // --- GetData ------------------------------------------------------------------------
 
-int32_t BarChartControl::getData() {
-  solveAndPlot();
+int32_t BarChartControl::GetData() {
+  SolveAndPlot();
   raiseEvent(dispid::DataReady);
   return 1;
 }
@@ -112,42 +108,42 @@ void BarChartControl::bringIntoRange() {
   // raises the invalid-operation flag at its comparison; the flag tests while
   // the feed is evaluated turn it into the floating-point error before the
   // feed's replacement is written.
-  if (belowOrUnordered(temperature_, kind_.temperature.low)) temperature_ = kind_.temperature.low;
-  if (above(temperature_, kind_.temperature.high)) temperature_ = kind_.temperature.high;
-  if (belowOrUnordered(pressure_, kind_.pressure.low)) pressure_ = kind_.pressure.low;
-  if (above(pressure_, kind_.pressure.high)) pressure_ = kind_.pressure.high;
+  if (belowOrUnordered(Temperature, kind_.temperature.low)) Temperature = kind_.temperature.low;
+  if (above(Temperature, kind_.temperature.high)) Temperature = kind_.temperature.high;
+  if (belowOrUnordered(Pressure, kind_.pressure.low)) Pressure = kind_.pressure.low;
+  if (above(Pressure, kind_.pressure.high)) Pressure = kind_.pressure.high;
 
   // Feed - low below 0, or Feed - high above 0. With a low bound of 0 the
   // first difference is the feed itself (-0 - 0 stays -0).
-  volatile double belowLow = feed_ - kind_.feed.low;
+  volatile double belowLow = Feed - kind_.feed.low;
   rt::checkFpFlags();
   const bool tooLow = belowOrUnordered(belowLow, 0.0);
-  volatile double overHigh = feed_ - kind_.feed.high;
+  volatile double overHigh = Feed - kind_.feed.high;
   rt::checkFpFlags();
   const bool tooHigh = above(overHigh, 0.0);
-  if (tooLow || tooHigh) feed_ = kind_.feedReplacement;
+  if (tooLow || tooHigh) Feed = kind_.feedReplacement;
 }
 
-void BarChartControl::solveAndPlot() {
+void BarChartControl::SolveAndPlot() {
   // Flags raised by whatever ran before this call are not ours to report.
   rt::clearFpFlags();
   solver_->prepare();
   bringIntoRange();
 
-  done_ = 0;
-  solver_->call(temperature_, pressure_, feed_, &done_);
+  done = 0;
+  solver_->call(Temperature, Pressure, Feed, &done);
   // The solver sets the done word before it returns; one reading decides.
   // A solver that breaks that contract fails the call instead of hanging it.
-  const int32_t done = *static_cast<volatile int32_t*>(&done_);
-  if (done < 1) {
+  const int32_t doneRead = *static_cast<volatile int32_t*>(&done);
+  if (doneRead < 1) {
     rt::raise(rt::ErrorNumber::SolverIncomplete,
-              "the solver returned with its done word at " + std::to_string(done));
+              "the solver returned with its done word at " + std::to_string(doneRead));
   }
-  solver_->takeResult(reactionDegree_);
+  solver_->takeResult(ReactionDegree);
 
   drawCurrentBar();
   // 130 or more stands for no previous value; a NaN counts as below 130.
-  if (!(reactionDegreeOld_ >= 130)) drawPreviousBar();
+  if (!(ReactionDegreeOld >= 130)) drawPreviousBar();
 }
 
 // --- drawing ---------------------------------------------------------------------------
@@ -157,7 +153,7 @@ void BarChartControl::solveAndPlot() {
 void BarChartControl::drawCurrentBar() {
   forms::PictureBox& plot = *form_.frame.plotBox;
   forms::Label& label1 = *form_.label1;
-  const auto rd = static_cast<float>(reactionDegree_);
+  const auto rd = static_cast<float>(ReactionDegree);
 
   plot.cls();
   rt::clearFpFlags();
@@ -167,29 +163,29 @@ void BarChartControl::drawCurrentBar() {
   rt::clearFpFlags();
   plot.setAutoRedraw(true);
   rt::clearFpFlags();
-  plot.line(0.5f, 0, 0.5f, 100, palette(chart::kLightGrey));
+  plot.line(0.5f, 0, 0.5f, 100, paletteColor(chart::kLightGrey));
   rt::clearFpFlags();
   plot.setFillStyle(0);
   rt::clearFpFlags();
-  plot.setFillColor(palette(chart::kRed));
+  plot.setFillColor(paletteColor(chart::kRed));
   rt::clearFpFlags();
-  plot.box(0.2f, rd, 0.3f, 0, palette(chart::kRed));
+  plot.box(0.2f, rd, 0.3f, 0, paletteColor(chart::kRed));
   rt::clearFpFlags();
   plot.setDrawWidth(1);
   rt::clearFpFlags();
   plot.setDrawStyle(1);
   rt::clearFpFlags();
-  plot.line(0.2f, rd, 0, rd, palette(chart::kRed));
+  plot.line(0.2f, rd, 0, rd, paletteColor(chart::kRed));
   rt::clearFpFlags();
   plot.setDrawStyle(0);
   rt::clearFpFlags();
-  label1.setForeColor(palette(chart::kRed));
+  label1.setForeColor(paletteColor(chart::kRed));
   rt::clearFpFlags();
-  label1.setCaption(rt::formatNumber(reactionDegree_, "##.0"));
+  label1.setCaption(rt::formatNumber(ReactionDegree, "##.0"));
   rt::clearFpFlags();
   label1.setLeft(0.35f);
   rt::clearFpFlags();
-  label1.setTop(valueLabelTop(reactionDegree_));
+  label1.setTop(valueLabelTop(ReactionDegree));
   rt::clearFpFlags();
   label1.setVisible(true);
   rt::clearFpFlags();
@@ -198,25 +194,25 @@ void BarChartControl::drawCurrentBar() {
 void BarChartControl::drawPreviousBar() {
   forms::PictureBox& plot = *form_.frame.plotBox;
   forms::Label& label2 = *form_.label2;
-  const auto rdo = static_cast<float>(reactionDegreeOld_);
+  const auto rdo = static_cast<float>(ReactionDegreeOld);
 
-  plot.setFillColor(palette(chart::kBlue));
+  plot.setFillColor(paletteColor(chart::kBlue));
   rt::clearFpFlags();
-  plot.box(0.7f, rdo, 0.8f, 0, palette(chart::kBlue));
+  plot.box(0.7f, rdo, 0.8f, 0, paletteColor(chart::kBlue));
   rt::clearFpFlags();
   plot.setDrawStyle(1);
   rt::clearFpFlags();
-  plot.line(0.7f, rdo, 0.5f, rdo, palette(chart::kBlue));
+  plot.line(0.7f, rdo, 0.5f, rdo, paletteColor(chart::kBlue));
   rt::clearFpFlags();
   plot.setDrawStyle(0);
   rt::clearFpFlags();
-  label2.setForeColor(palette(chart::kBlue));
+  label2.setForeColor(paletteColor(chart::kBlue));
   rt::clearFpFlags();
-  label2.setCaption(rt::formatNumber(reactionDegreeOld_, "##.0"));
+  label2.setCaption(rt::formatNumber(ReactionDegreeOld, "##.0"));
   rt::clearFpFlags();
   label2.setLeft(0.85f);
   rt::clearFpFlags();
-  label2.setTop(valueLabelTop(reactionDegreeOld_));
+  label2.setTop(valueLabelTop(ReactionDegreeOld));
   rt::clearFpFlags();
   label2.setVisible(true);
   rt::clearFpFlags();
@@ -246,12 +242,13 @@ void BarChartControl::placeLegend() {
   placeLegendLabel(*form_.labelPreviousValue, chart::kBlue, " Προηγούμενη τιμή ", true);
 }
 
-void BarChartControl::placeLegendLabel(forms::Label& label, int colorIndex, const char* caption, bool rightHalf) {
+void BarChartControl::placeLegendLabel(forms::Label& label, chart::PaletteIndex color, const char* caption,
+                                       bool rightHalf) {
   const forms::UserControl& surface = userControl();
   const forms::PictureBox& plot = *form_.frame.plotBox;
   label.setAutoSize(true);
   label.setFontSize(8);
-  label.setForeColor(palette(colorIndex));
+  label.setForeColor(paletteColor(color));
   label.setCaption(caption);
   label.setWidth(surface.textWidth(label.caption()));
   label.setHeight(surface.textHeight(label.caption()));

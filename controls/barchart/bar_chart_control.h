@@ -7,6 +7,7 @@
 
 #include "controls/barchart/bar_chart_kind.h"
 #include "controls/chart/frame.h"
+#include "controls/chart/palette.h"
 #include "platform/com/dispatch.h"
 #include "platform/control/control_object.h"
 
@@ -68,24 +69,27 @@ class BarChartControl : public control::ControlObject {
 
  private:
   void bindMembers();
-  void letFeed(double value);
-  int32_t getData();
-  void solveAndPlot();
+  /// Stores the value unchanged, then tells the container under `notice`.
+  void letProperty(double& field, double value, const char* notice);
+  void letFeed(double newFeed);
+  double getFeed() const;
+  int32_t GetData();
+  void SolveAndPlot();
   void bringIntoRange();
   void drawCurrentBar();
   void drawPreviousBar();
   void placeLegend();
-  void placeLegendLabel(forms::Label& label, int colorIndex, const char* caption, bool rightHalf);
+  void placeLegendLabel(forms::Label& label, chart::PaletteIndex color, const char* caption, bool rightHalf);
 
   const BarChartKind& kind_;
   // The five properties, in this order.
-  double temperature_ = 0;
-  double pressure_ = 0;
-  double feed_ = 0;
-  double reactionDegree_ = 0;
-  double reactionDegreeOld_ = 0;
+  double Temperature = 0;
+  double Pressure = 0;
+  double Feed = 0;
+  double ReactionDegree = 0;
+  double ReactionDegreeOld = 0;
 
-  int32_t done_ = 0;
+  int32_t done = 0;
   std::unique_ptr<BarSolver> solver_;
   chart::LayoutFields layout_;
   BarChartForm form_;

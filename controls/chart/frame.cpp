@@ -9,12 +9,6 @@
 
 namespace eq::chart {
 
-namespace {
-
-forms::Color palette(PaletteIndex index) { return forms::paletteColor(index); }
-
-}  // namespace
-
 // --- designed form ------------------------------------------------------------
 
 void applyPictureBoxDesign(forms::PictureBox& box) {
@@ -102,8 +96,8 @@ void layoutFrame(LayoutFields& fields, const forms::Surface& surface, forms::Pic
 // --- step 2 -----------------------------------------------------------------------
 
 void placePlotBox(const LayoutFields& fields, const forms::PictureBox& canvas, forms::PictureBox& plotBox) {
-  plotBox.setForeColor(palette(kWhite));
-  plotBox.setFillColor(palette(kWhite));
+  plotBox.setForeColor(forms::paletteColor(kWhite));
+  plotBox.setFillColor(forms::paletteColor(kWhite));
   plotBox.setFillStyle(0);
   plotBox.setWidth(static_cast<float>(double(canvas.scaleWidth()) * double(fields.plotWidthRatio)));
   plotBox.setHeight(static_cast<float>(double(canvas.scaleHeight()) * double(fields.plotHeightRatio)));
@@ -116,7 +110,7 @@ void placePlotBox(const LayoutFields& fields, const forms::PictureBox& canvas, f
 
 void styleTickLabels(std::span<forms::Label* const> labels) {
   for (forms::Label* label : labels) {
-    label->setForeColor(palette(kBlack));
+    label->setForeColor(forms::paletteColor(kBlack));
     label->setFontSize(8);
     label->setFontBold(false);
     label->setFontName("Arial");
@@ -164,11 +158,11 @@ void drawValueAxis(const LayoutFields& fields, const forms::Surface& surface, fo
 
     const auto y = static_cast<float>(double(surface.scaleHeight()) * double(fields.topMarginRatio) +
                                       double(rt::mul16(k, fields.yTickStep)));
-    canvas.line(float(fields.axisOriginX), y, plotBox.left(), y, palette(kBlack));
+    canvas.line(float(fields.axisOriginX), y, plotBox.left(), y, forms::paletteColor(kBlack));
   }
   const int16_t axisTop = rt::sub16(fields.axisOriginY, rt::mul16(10, fields.yTickStep));
   canvas.line(float(fields.axisOriginX), float(fields.axisOriginY), float(fields.axisOriginX), float(axisTop),
-              palette(kBlack));
+              forms::paletteColor(kBlack));
 }
 
 }  // namespace eq::chart

@@ -251,6 +251,25 @@ TEST(BarChartPersistence, SavingNewStoresOnlyWhatDiffersAndLoadsBack) {
   }
 }
 
+TEST(BarChartPersistence, SavesTheFiveKeysInLoadOrderWithTheirValues) {
+  const std::vector<std::string> order = {"Temperature", "Pressure", "Feed", "ReactionDegree", "ReactionDegreeOld"};
+  const double values[] = {401.5, 77.25, 2.5, 12.75, 33.5};  // none is a default of either control
+  for (const char* progId : kProgIds) {
+    SCOPED_TRACE(progId);
+    HostedBar bar(progId);
+    bar.initNew();
+    // Set in reverse, so the saved order cannot come from the order of the sets.
+    for (size_t i = order.size(); i-- > 0;) bar.set(order[i], values[i]);
+    container::PropertyBagFile bag;
+    ASSERT_EQ(bar.control().save(&bag, nullptr), com::res::ok);
+    ASSERT_EQ(bag.entries().size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+      EXPECT_EQ(bag.entries()[i].first, order[i]);
+      EXPECT_EQ(bag.entries()[i].second.toDouble(), values[i]) << order[i];
+    }
+  }
+}
+
 TEST(BarChartPersistence, NonNumericPressureStopsTheLoadAfterTemperature) {
   for (const char* progId : kProgIds) {
     SCOPED_TRACE(progId);
@@ -510,6 +529,10 @@ TEST(BarChartGetData, ValueCaptionsUseTheUsersDecimalSeparator) {
     bar.set("ReactionDegree", c.value);
     ASSERT_EQ(bar.resize(12000, 9000), com::res::ok);  // run mode redraws the current bar
     EXPECT_EQ((*findChild(bar.state()["control"], "Label1"))["caption"].text, c.caption);
+    // The previous value's label takes the same format.
+    bar.set("ReactionDegreeOld", c.value);
+    ASSERT_EQ(bar.getData().result, com::res::ok);
+    EXPECT_EQ((*findChild(bar.state()["control"], "Label2"))["caption"].text, c.caption);
   }
 }
 
