@@ -31,8 +31,6 @@ constexpr float kSplineFactor = 0.0002f;
 constexpr double kTemperatureDefault = 600.0;
 constexpr int16_t kFeedDefault = 1;
 
-forms::Color palette(chart::PaletteIndex index) { return forms::paletteColor(index); }
-
 }  // namespace
 
 Vitrane::Vitrane() : ControlObject(vitraneClassInfo()), form(buildVitraneForm(userControl())) {
@@ -117,7 +115,7 @@ void Vitrane::SolveAndPlot() {
   plot.setAutoRedraw(true);
   plot.cls();
   CallintegrationDll::Grids& grids = CallintegrationDll::grids();
-  const forms::Color red = palette(chart::kRed);
+  const forms::Color red = forms::paletteColor(chart::kRed);
   for (size_t k = 0; k < points.size(); ++k) {
     const auto t = static_cast<float>(points[k].temperature);
     const auto c = static_cast<float>(points[k].conversion);
@@ -151,7 +149,7 @@ void Vitrane::readOut(float* temperature) {
   const float c = conversionReadout;
 
   forms::PictureBox& plot = form.plotBox();
-  const forms::Color blue = palette(chart::kBlue);
+  const forms::Color blue = forms::paletteColor(chart::kBlue);
   plot.cls();
   plot.line(t, 0, t, 100, blue);
   plot.line(300, c, 700, c, blue);

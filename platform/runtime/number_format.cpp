@@ -51,9 +51,10 @@ struct Decimal {
   int point = 0;
 };
 
-Decimal shortestDecimal(double magnitude) {
+template <class Real>
+Decimal shortestDecimal(Real magnitude) {
   Decimal d;
-  if (magnitude == 0.0) return d;
+  if (magnitude == 0) return d;
   char text[64];
   auto [end, ec] = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
   if (ec != std::errc{}) raise(ErrorNumber::Overflow, "number has no decimal text");
@@ -118,7 +119,10 @@ std::string radixOf(const std::string& localeName) {
 
 }  // namespace
 
-std::string formatNumber(double value, std::string_view pattern, std::string_view decimalSeparator) {
+namespace {
+
+template <class Real>
+std::string formatReal(Real value, std::string_view pattern, std::string_view decimalSeparator) {
   const Pattern p = parsePattern(pattern);
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
@@ -143,6 +147,20 @@ std::string formatNumber(double value, std::string_view pattern, std::string_vie
     text += fractionPart;
   }
   return text;
+}
+
+}  // namespace
+
+std::string formatNumber(double value, std::string_view pattern, std::string_view decimalSeparator) {
+  return formatReal(value, pattern, decimalSeparator);
+}
+
+std::string formatNumber(float value, std::string_view pattern, std::string_view decimalSeparator) {
+  return formatReal(value, pattern, decimalSeparator);
+}
+
+std::string formatNumber(float value, std::string_view pattern) {
+  return formatNumber(value, pattern, userDecimalSeparator());
 }
 
 std::string formatNumber(double value, std::string_view pattern) {

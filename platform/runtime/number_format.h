@@ -18,6 +18,10 @@ namespace eq::rt {
 std::string formatNumber(double value, std::string_view pattern);
 /// The same with an explicit decimal separator (UTF-8).
 std::string formatNumber(double value, std::string_view pattern, std::string_view decimalSeparator);
+/// A single-precision value rounds on its own shortest decimal text, so 85.35f
+/// shows as 85.4 with "##0.0" (its double widening, 85.3499984..., would show 85.3).
+std::string formatNumber(float value, std::string_view pattern);
+std::string formatNumber(float value, std::string_view pattern, std::string_view decimalSeparator);
 
 /// Decimal separator of the user's LC_NUMERIC locale (from LC_ALL, LC_NUMERIC,
 /// LANG in that order), read without changing the process's global locale; "." when unknown.

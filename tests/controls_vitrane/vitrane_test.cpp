@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "platform/com/registry.h"
 #include "platform/container/property_bag_file.h"
+#include "platform/forms/user_control.h"
 #include "platform/runtime/number_format.h"
 #include "vitrane_host.h"
 
@@ -275,21 +277,23 @@ TEST_F(VitraneTest, LoadsSavedValuesOrDefaultsAndFailsOnBadOnes) {
     int errorNumber;
     double temperature;
     int32_t feed;
+    std::vector<std::string> notices;  // each value goes through its let
   };
+  const std::vector<std::string> both = {"Temperature", "SulfurDioxideFeed"};
   const std::vector<Case> cases = {
-      {"empty bag", {}, true, 0, 600.0, 1},
+      {"empty bag", {}, true, 0, 600.0, 1, both},
       {"both keys", {{"Temperature", com::Variant(450.5)}, {"SulfurDioxideFeed", com::Variant(int32_t{0})}}, true, 0,
-       450.5, 0},
-      {"feed out of range kept", {{"SulfurDioxideFeed", com::Variant(int32_t{7})}}, true, 0, 600.0, 7},
-      {"numeric text", {{"Temperature", com::Variant("512.5")}}, true, 0, 512.5, 1},
+       450.5, 0, both},
+      {"feed out of range kept", {{"SulfurDioxideFeed", com::Variant(int32_t{7})}}, true, 0, 600.0, 7, both},
+      {"numeric text", {{"Temperature", com::Variant("512.5")}}, true, 0, 512.5, 1, both},
       // A failed load keeps what was read before the failure; the rest keeps the new object's zeros.
-      {"temperature not a number", {{"Temperature", com::Variant("hot")}}, false, 13, 0.0, 0},
+      {"temperature not a number", {{"Temperature", com::Variant("hot")}}, false, 13, 0.0, 0, {}},
       {"feed not a number",
        {{"Temperature", com::Variant(333.0)}, {"SulfurDioxideFeed", com::Variant("one")}},
-       false, 13, 333.0, 0},
+       false, 13, 333.0, 0, {"Temperature"}},
       {"feed beyond 32 bits",
        {{"Temperature", com::Variant(444.0)}, {"SulfurDioxideFeed", com::Variant(3.0e9)}},
-       false, 6, 444.0, 0},
+       false, 6, 444.0, 0, {"Temperature"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,6 +314,7 @@ TEST_F(VitraneTest, LoadsSavedValuesOrDefaultsAndFailsOnBadOnes) {
               com::res::ok);
     EXPECT_EQ(t.toDouble(), c.temperature);
     EXPECT_EQ(f.toInt32(), c.feed);
+    EXPECT_EQ(site.notices(), c.notices);
     hosted.control->setSite(nullptr);
   }
 }
@@ -722,6 +727,26 @@ TEST_F(VitraneTest, DesignModeLaysOutOnlyAtTheFirstResize) {
   EXPECT_EQ(relaid.control("Canvas")["persistent"].size(), 18u);
 }
 
+TEST_F(VitraneTest, DesignModeDoesNotRetryAFailedFirstLayout) {
+  container::ContainerSite site;
+  site.setUserMode(false);
+  auto hosted = container::createControl("Vitralab.Vitrane");
+  ASSERT_EQ(hosted.control->setSite(&site), com::res::ok);
+  ASSERT_EQ(hosted.control->initNew(), com::res::ok);
+  // The fifth temperature tick lies beyond 32767 twips: the first layout fails after sizing the canvas.
+  EXPECT_EQ(hosted.control->setExtent(40000, 8000), com::res::exception);
+  ASSERT_EQ(site.handlerFailures().size(), 1u);
+  EXPECT_EQ(site.handlerFailures()[0].error.number, 6);
+  EXPECT_EQ(hosted.control->setExtent(1000, 800), com::res::ok);
+  EXPECT_EQ(site.handlerFailures().size(), 1u);
+  std::string json;
+  ASSERT_EQ(hosted.control->dumpState(&json), com::res::ok);
+  const Json state = Json::parse(json);
+  EXPECT_EQ(twipsOf(state.control("Canvas")).width, 40000);
+  EXPECT_EQ(twipsOf(state.control("PicXYArea")).width, 34000);
+  hosted.control->setSite(nullptr);
+}
+
 TEST_F(VitraneTest, OversizedSurfaceFailsTheResizeWithOverflow) {
   VitraneHost host(true, 1000, 800);
   EXPECT_EQ(host.hosted.control->setExtent(40000, 8000), com::res::exception);
@@ -772,6 +797,85 @@ TEST_F(VitraneTest, ShowAndResizeAfterGetDataKeepTheLabelsInsideThePlot) {
   EXPECT_EQ(state.control("PicXYArea")["persistent"].size(), 100u);
   ASSERT_EQ(host.callOk(id::GetData), 1);
   EXPECT_TRUE(host.state().control("LabelGraf")["visible"].flag());
+}
+
+// The caption and the read-out row by their formulas, in twips of the plot box,
+// with text widths measured in the control surface's font. After GetData the
+// box carries its user scale; the places stay those of the twips formulas.
+TEST_F(VitraneTest, CaptionAndReadOutRowFollowTheirFormulas) {
+  const forms::UserControl measuring;  // the surface's font: the framework's default
+  auto tw = [&measuring](const Json& label) { return double(measuring.textWidth(label["caption"].str())); };
+  struct Case {
+    const char* name;
+    std::function<void(VitraneHost&)> act;
+    double tolerance;  // twips; a user scale converts there and back
+  };
+  const std::vector<Case> cases = {
+      {"Show before GetData", [](VitraneHost& h) { ASSERT_EQ(h.hosted.control->showControl(), com::res::ok); }, 0},
+      {"Show after a read-out",
+       [](VitraneHost& h) {
+         ASSERT_EQ(h.callOk(id::GetData), 1);
+         h.let(id::Temperature, com::Variant(1234.0));
+         ASSERT_EQ(h.callOk(id::CmdTemperature), 0);
+         ASSERT_EQ(h.hosted.control->showControl(), com::res::ok);
+       },
+       1e-2},
+      {"Resize after a read-out",
+       [](VitraneHost& h) {
+         ASSERT_EQ(h.callOk(id::GetData), 1);
+         h.let(id::Temperature, com::Variant(1234.0));
+         ASSERT_EQ(h.callOk(id::CmdTemperature), 0);
+         ASSERT_EQ(h.hosted.control->setExtent(9000, 7000), com::res::ok);
+       },
+       1e-2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VitraneHost host;
+    c.act(host);
+    const Json state = host.state();
+    const Json& plotBox = state.control("PicXYArea");
+    const double psw = float(plotBox["innerTwips"]["width"].num());
+    const double psh = float(plotBox["innerTwips"]["height"].num());
+    const Json& graf = state.control("LabelGraf");
+    const Json& efficiencyCaption = state.control("LabelEfficiency");
+    const Json& efficiencyValue = state.control("lblEfficiency");
+    const Json& temperatureCaption = state.control("LabelTemperature");
+    const Json& temperatureValue = state.control("lblTemperature");
+    const Json& ring = state.control("Labelo");
+    auto box = [](const Json& label) { return twipsOf(label); };
+    const double temperatureGap = psw / 2 - tw(temperatureCaption) - tw(temperatureValue);
+    struct Expected {
+      const char* what;
+      double actual, expected;
+    };
+    const std::vector<Expected> rows = {
+        {"LabelGraf.Left", box(graf).left, 2 * box(graf).width / 3},
+        {"LabelGraf.Top", box(graf).top, 2 * psh / 3 - box(graf).height / 2},
+        {"LabelEfficiency.Top", box(efficiencyCaption).top, psh - 2 * box(efficiencyCaption).height},
+        {"LabelEfficiency.Left", box(efficiencyCaption).left,
+         (psw / 2 - tw(efficiencyCaption) - tw(efficiencyValue)) / 2.5},
+        {"lblEfficiency.Left", box(efficiencyValue).left, 1.5 * box(efficiencyCaption).left + tw(efficiencyCaption)},
+        {"lblEfficiency.Top", box(efficiencyValue).top, psh - 2 * box(efficiencyValue).height},
+        {"LabelTemperature.Top", box(temperatureCaption).top, psh - 2 * box(temperatureCaption).height},
+        {"LabelTemperature.Left", box(temperatureCaption).left, temperatureGap / 2.5 + psw / 2},
+        {"lblTemperature.Left", box(temperatureValue).left,
+         1.5 * temperatureGap / 2.5 + psw / 2 + tw(temperatureCaption)},
+        {"Labelo.Top", box(ring).top, psh - 1.95 * box(ring).height},
+        {"Labelo.Left", box(ring).left, box(temperatureCaption).left + tw(temperatureCaption) - 3.2 * tw(ring)},
+        {"lblTemperature.Top", box(temperatureValue).top, psh - 2 * box(temperatureValue).height},
+    };
+    for (const Expected& r : rows) {
+      if (c.tolerance == 0) {
+        EXPECT_EQ(float(r.actual), static_cast<float>(r.expected)) << r.what;
+      } else {
+        EXPECT_NEAR(r.actual, r.expected, c.tolerance) << r.what;
+      }
+    }
+    if (c.tolerance != 0) {
+      EXPECT_EQ(temperatureValue["caption"].str(), "1234");
+    }
+  }
 }
 
 // --- rendering ----------------------------------------------------------------------------------------

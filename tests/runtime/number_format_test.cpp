@@ -49,6 +49,14 @@ TEST(NumberFormat, FormatsWithPatterns) {
     EXPECT_EQ(formatNumber(c.value, c.pattern, "."), c.expected) << c.value << " with \"" << c.pattern << '"';
 }
 
+TEST(NumberFormat, SinglesRoundOnTheirOwnDecimalText) {
+  // 85.35f is 85.3499984741... as a double; as a single it reads 85.35.
+  EXPECT_EQ(formatNumber(85.35f, "##0.0", "."), "85.4");
+  EXPECT_EQ(formatNumber(double(85.35f), "##0.0", "."), "85.3");
+  EXPECT_EQ(formatNumber(450.5f, "##0", "."), "451");
+  EXPECT_EQ(formatNumber(-0.04f, "##0.0", "."), "0.0");
+}
+
 TEST(NumberFormat, UsesTheGivenSeparator) {
   EXPECT_EQ(formatNumber(1234.5, "##0.0", ","), "1234,5");
   EXPECT_EQ(formatNumber(0.5, "##.0", ","), ",5");
