@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "tests/container/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/runtime/expect_error.h"
 
 namespace eq::container {
@@ -28,7 +28,7 @@ class CreateControl : public ::testing::Test {
     r.save();
   }
 
-  test::TempFolder dir_;
+  eq::testing::TempFolder dir_;
 };
 
 TEST_F(CreateControl, LookupFailuresSayWhatIsMissing) {
@@ -72,7 +72,7 @@ TEST_F(CreateControl, MissingLibraryOrEntryIsARunTimeErrorWithThePath) {
   expectError([] { createControl("Test.Thing"); }, ErrorNumber::EntryPointNotFound, {"DllGetClassObject", PLAIN_LIBRARY_PATH});
 
   // A file that is not a shared object at all.
-  test::writeText(dir_ / "text.ocx", "not a library");
+  eq::testing::writeText(dir_ / "text.ocx", "not a library");
   registerThing((dir_ / "text.ocx").string());
   expectError([] { createControl("Test.Thing"); }, ErrorNumber::FileNotFound, {"cannot load", "text.ocx"});
 }
@@ -88,7 +88,7 @@ TEST_F(CreateControl, RegisteringANonControlLibraryNamesTheMissingEntry) {
 TEST_F(CreateControl, RegisteredLibraryCreatesItsControlUntilUnregistered) {
   registerLibrary(GAUGE_LIBRARY_PATH);
   com::Registry r = com::Registry::open(com::Registry::location());
-  ASSERT_TRUE(r.value("ProgID\\Testlab.Gauge\\CLSID")) << test::readText(r.file());
+  ASSERT_TRUE(r.value("ProgID\\Testlab.Gauge\\CLSID")) << eq::testing::readText(r.file());
 
   HostedControl hosted = createControl("testlab.gauge");  // ProgIDs compare without case, as keys do
   EXPECT_TRUE(hosted.control);

@@ -8,7 +8,7 @@
 
 #include "platform/container/value_text.h"
 #include "platform/control/control_object.h"
-#include "tests/container/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/runtime/expect_error.h"
 
 namespace eq::container {
@@ -18,10 +18,10 @@ using com::Variant;
 using com::VarType;
 using rt::ErrorNumber;
 using rt::test::expectError;
-using test::entriesOf;
-using test::readText;
-using test::TempFolder;
-using test::writeText;
+using eq::testing::entriesOf;
+using eq::testing::readText;
+using eq::testing::TempFolder;
+using eq::testing::writeText;
 
 // Same type and same bits; any NaN matches any NaN of the same type (the file keeps no payload).
 void expectSameStored(const Variant& expected, const Variant& actual, const std::string& key) {

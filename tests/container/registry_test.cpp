@@ -4,16 +4,16 @@
 
 #include <cstdlib>
 
-#include "tests/container/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/runtime/expect_error.h"
 
 namespace eq::com {
 namespace {
 
-using container::test::entriesOf;
-using container::test::readText;
-using container::test::TempFolder;
-using container::test::writeText;
+using eq::testing::entriesOf;
+using eq::testing::readText;
+using eq::testing::TempFolder;
+using eq::testing::writeText;
 using rt::ErrorNumber;
 using rt::test::expectError;
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "bar_host.h"
 #include "platform/runtime/run_time_error.h"
+#include "tests/support/control_host.h"
 
 namespace eq::testing {
 namespace {
@@ -25,13 +25,16 @@ std::filesystem::path folder;
 class DoubleEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    folder = makeTempFolder("controls-bar-double");
-    std::filesystem::copy_file(kLibraryDir / "Ammonia.ocx", folder / "Ammonia.ocx");
+    registry_ = std::make_unique<TempRegistry>("controls-bar-double");
+    folder = registry_->folder();
+    const std::filesystem::path control = copyControlLibrary(kLibraryDir, "Ammonia.ocx", folder);
     std::filesystem::create_symlink(kDoublePath, folder / "libammonia.so");
-    com::Registry::setLocation(folder / "registry.txt");
-    container::registerLibrary(folder / "Ammonia.ocx");
+    container::registerLibrary(control);
   }
-  void TearDown() override { std::filesystem::remove_all(folder); }
+  void TearDown() override { registry_.reset(); }
+
+ private:
+  std::unique_ptr<TempRegistry> registry_;
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new DoubleEnvironment);
 
@@ -82,7 +85,7 @@ TEST_F(AmmoniaDoubleTest, ResultComesFromTheRecordTheSolverNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     setenv("EQCHARTS_AMMONIA_DOUBLE", c.mode, 1);
-    HostedBar bar("Ammonia.Nitrane");
+    ControlHost bar("Ammonia.Nitrane");
     bar.initNew();
     bar.set("Temperature", 1e9);
     bar.set("Pressure", 50);
@@ -115,7 +118,7 @@ TEST_F(AmmoniaDoubleTest, NaNConditionNeverReachesTheSolver) {
   const std::pair<const char*, double> cases[] = {{"Temperature", 300}, {"Pressure", 100}, {"Feed", kNaN}};
   for (auto [property, after] : cases) {
     SCOPED_TRACE(property);
-    HostedBar bar("Ammonia.Nitrane");
+    ControlHost bar("Ammonia.Nitrane");
     bar.initNew();
     bar.set(property, kNaN);
     const int32_t callsBefore = doubleRecord().calls;

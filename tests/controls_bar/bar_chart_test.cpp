@@ -16,10 +16,13 @@
 
 #include <ethyl.h>
 
-#include "bar_host.h"
 #include "platform/com/registry.h"
 #include "platform/container/create.h"
+#include "platform/container/property_bag_file.h"
 #include "platform/runtime/run_time_error.h"
+#include "tests/support/control_host.h"
+#include "tests/support/member_table.h"
+#include "tests/support/png_image.h"
 
 namespace eq::testing {
 namespace {
@@ -36,15 +39,17 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 class RegistryEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    folder_ = makeTempFolder("controls-bar");
-    com::Registry::setLocation(folder_ / "registry.txt");
+    registry_ = std::make_unique<TempRegistry>("controls-bar");
     container::registerLibrary(kLibraryDir / "Ammonia.ocx");
     container::registerLibrary(kLibraryDir / "Ethylene.ocx");
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::filesystem::path folder_;
+  void TearDown() override { registry_.reset(); }
+  std::unique_ptr<TempRegistry> registry_;
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new RegistryEnvironment);
+
+/// The persistent drawing operations of a surface node.
+const std::vector<Json>& persistentOps(const Json& surface) { return surface["persistent"].items; }
 
 /// Restores LC_ALL when a test has changed it.
 class LocaleGuard {
@@ -83,7 +88,7 @@ TEST(BarChartLibrary, ExportsExactlyTheFourServerEntries) {
 TEST(BarChartLibrary, RegistrationRecordsLeadFromProgIdToTheLibrary) {
   const com::Registry registry = com::Registry::open(com::Registry::location());
   for (auto [progId, file] : {std::pair{"Ammonia.Nitrane", "Ammonia.ocx"}, {"Ethylene.Olefane", "Ethylene.ocx"}}) {
-    HostedBar bar(progId);
+    ControlHost bar(progId);
     const com::TypeLibraryDesc* lib = nullptr;
     ASSERT_EQ(bar.dispatch().typeLibrary(&lib), com::res::ok);
     const std::string clsid = lib->coClass.clsid.toString();
@@ -98,15 +103,6 @@ TEST(BarChartLibrary, RegistrationRecordsLeadFromProgIdToTheLibrary) {
     EXPECT_EQ(flags, 0x22191u);
   }
 }
-
-struct MemberRow {
-  const char* name;
-  com::DispId id;
-  InvokeKind kind;
-  ValueType type;
-  const char* letArgument;
-  bool help;
-};
 
 TEST(BarChartLibrary, MemberTableInSlotOrderWithDispIdsAndHelp) {
   const MemberRow expected[] = {
@@ -125,27 +121,14 @@ TEST(BarChartLibrary, MemberTableInSlotOrderWithDispIdsAndHelp) {
   };
   for (auto [progId, className] : {std::pair{"Ammonia.Nitrane", "Nitrane"}, {"Ethylene.Olefane", "Olefane"}}) {
     SCOPED_TRACE(progId);
-    HostedBar bar(progId);
+    ControlHost bar(progId);
     const com::TypeLibraryDesc* lib = nullptr;
     ASSERT_EQ(bar.dispatch().typeLibrary(&lib), com::res::ok);
     EXPECT_EQ(lib->defaultInterface.name, std::string("_") + className);
     EXPECT_TRUE(lib->defaultInterface.dual && lib->defaultInterface.hidden && lib->defaultInterface.nonExtensible);
     EXPECT_EQ(lib->coClass.name, className);
     EXPECT_FALSE(lib->coClass.creatable);
-    const auto& members = lib->defaultInterface.members;
-    ASSERT_EQ(members.size(), std::size(expected));
-    for (size_t i = 0; i < members.size(); ++i) {
-      SCOPED_TRACE(expected[i].name);
-      EXPECT_EQ(members[i].name, expected[i].name);
-      EXPECT_EQ(members[i].id, expected[i].id);
-      EXPECT_EQ(members[i].kind, expected[i].kind);
-      EXPECT_EQ(members[i].type, expected[i].type);
-      EXPECT_EQ(members[i].letArgumentName, expected[i].letArgument);
-      EXPECT_EQ(!members[i].helpString.empty(), expected[i].help);
-      com::DispId id = 0;
-      EXPECT_EQ(bar.dispatch().idOfName(expected[i].name, &id), com::res::ok);
-      EXPECT_EQ(id, expected[i].id);
-    }
+    expectMemberTable(lib->defaultInterface, bar.dispatch(), expected);
     EXPECT_EQ(lib->eventInterface.name, std::string("__") + className);
     ASSERT_EQ(lib->eventInterface.members.size(), 1u);
     EXPECT_EQ(lib->eventInterface.members[0].name, "DataReady");
@@ -171,7 +154,7 @@ TEST(BarChartProperties, NewControlTakesInitialValuesWithoutNotices) {
                                                   {"Ethylene.Olefane", {800, 1, 0.4, 75.5}}};
   for (const auto& [progId, v] : cases) {
     SCOPED_TRACE(progId);
-    HostedBar bar(progId);
+    ControlHost bar(progId);
     bar.initNew();
     EXPECT_EQ(bar.get("Temperature"), v.temperature);
     EXPECT_EQ(bar.get("Pressure"), v.pressure);
@@ -188,7 +171,7 @@ TEST(BarChartProperties, LetsStoreAnyValueAndNotifyUnderTheirNames) {
                                                       {"ReactionDegree", "Reaction"},
                                                       {"ReactionDegreeOld", "ReactionOld"}};
   for (const char* progId : kProgIds) {
-    HostedBar bar(progId);
+    ControlHost bar(progId);
     bar.initNew();
     std::vector<std::string> expectedNotices;
     for (auto [member, notice] : lets) {
@@ -207,7 +190,7 @@ TEST(BarChartPersistence, EmptyBagGivesKeyDefaultsAndOneFeedNotice) {
                                                   {"Ethylene.Olefane", {800, 1, 0.4, 75.5}}};
   for (const auto& [progId, v] : cases) {
     SCOPED_TRACE(progId);
-    HostedBar bar(progId);
+    ControlHost bar(progId);
     container::PropertyBagFile bag;
     ASSERT_EQ(bar.control().load(&bag, nullptr), com::res::ok);
     EXPECT_EQ(bar.get("Temperature"), v.temperature);
@@ -223,7 +206,7 @@ TEST(BarChartPersistence, SavingNewStoresOnlyWhatDiffersAndLoadsBack) {
                                                                     {"Ethylene.Olefane", {}}};
   for (const auto& [progId, keys] : cases) {
     SCOPED_TRACE(progId);
-    HostedBar bar(progId);
+    ControlHost bar(progId);
     bar.initNew();
     container::PropertyBagFile bag;
     ASSERT_EQ(bar.control().save(&bag, nullptr), com::res::ok);
@@ -238,7 +221,7 @@ TEST(BarChartPersistence, SavingNewStoresOnlyWhatDiffersAndLoadsBack) {
     bar.set("ReactionDegreeOld", 40);
     container::PropertyBagFile saved;
     ASSERT_EQ(bar.control().save(&saved, nullptr), com::res::ok);
-    HostedBar loaded(progId);
+    ControlHost loaded(progId);
     ASSERT_EQ(loaded.control().load(&saved, nullptr), com::res::ok);
     EXPECT_EQ(loaded.get("Temperature"), 333.25);
     EXPECT_EQ(loaded.get("Pressure"), bar.get("Pressure"));
@@ -256,7 +239,7 @@ TEST(BarChartPersistence, SavesTheFiveKeysInLoadOrderWithTheirValues) {
   const double values[] = {401.5, 77.25, 2.5, 12.75, 33.5};  // none is a default of either control
   for (const char* progId : kProgIds) {
     SCOPED_TRACE(progId);
-    HostedBar bar(progId);
+    ControlHost bar(progId);
     bar.initNew();
     // Set in reverse, so the saved order cannot come from the order of the sets.
     for (size_t i = order.size(); i-- > 0;) bar.set(order[i], values[i]);
@@ -273,7 +256,7 @@ TEST(BarChartPersistence, SavesTheFiveKeysInLoadOrderWithTheirValues) {
 TEST(BarChartPersistence, NonNumericPressureStopsTheLoadAfterTemperature) {
   for (const char* progId : kProgIds) {
     SCOPED_TRACE(progId);
-    HostedBar bar(progId);
+    ControlHost bar(progId);
     bar.initNew();
     const double feedBefore = bar.get("Feed");
     container::PropertyBagFile bag;
@@ -316,7 +299,7 @@ TEST(BarChartGetData, ClampsConditionsInPlaceWithoutNotices) {
   };
   for (const ClampCase& c : cases) {
     SCOPED_TRACE(std::string(c.progId) + " " + c.property + " " + std::to_string(c.value));
-    HostedBar bar(c.progId);
+    ControlHost bar(c.progId);
     bar.initNew();
     bar.set(c.property, c.value);
     bar.site().clearRecords();
@@ -330,7 +313,7 @@ TEST(BarChartGetData, ClampsConditionsInPlaceWithoutNotices) {
 }
 
 TEST(BarChartGetData, NegativeZeroFeedStaysOnOlefane) {
-  HostedBar bar("Ethylene.Olefane");
+  ControlHost bar("Ethylene.Olefane");
   bar.initNew();
   bar.set("Feed", -0.0);
   ASSERT_EQ(bar.getData().result, com::res::ok);
@@ -351,7 +334,7 @@ TEST(BarChartGetData, NaNConditionFailsWithFloatingPointErrorBeforeSolving) {
   };
   for (const NaNCase& c : cases) {
     SCOPED_TRACE(std::string(c.progId) + " " + c.property);
-    HostedBar bar(c.progId);
+    ControlHost bar(c.progId);
     bar.initNew();
     const double degreeBefore = bar.get("ReactionDegree");
     bar.set(c.property, kNaN);
@@ -365,7 +348,7 @@ TEST(BarChartGetData, NaNConditionFailsWithFloatingPointErrorBeforeSolving) {
     EXPECT_TRUE(bar.sink().events().empty());
     // Nothing drawn in the plot box.
     const Json state = bar.state();
-    const Json* plot = findChild(state["control"], "PicXYArea");
+    const Json* plot = state["control"].findControl("PicXYArea");
     ASSERT_NE(plot, nullptr);
     EXPECT_TRUE(persistentOps(*plot).empty());
   }
@@ -380,7 +363,7 @@ TEST(BarChartGetData, OlefaneTakesTheEthylSolversConversionAsPercent) {
     int32_t done = 0;
     ethyleneSolver(c.temperature, c.pressure, c.feed, &conversion, &done);
     ASSERT_EQ(done, 1);
-    HostedBar bar("Ethylene.Olefane");
+    ControlHost bar("Ethylene.Olefane");
     bar.initNew();
     bar.set("Temperature", c.temperature);
     bar.set("Pressure", c.pressure);
@@ -389,7 +372,7 @@ TEST(BarChartGetData, OlefaneTakesTheEthylSolversConversionAsPercent) {
     EXPECT_EQ(bar.get("ReactionDegree"), conversion * 100);
     // The red bar stands from 0 to the value, in single precision.
     const Json state = bar.state();
-    const Json* plot = findChild(state["control"], "PicXYArea");
+    const Json* plot = state["control"].findControl("PicXYArea");
     ASSERT_NE(plot, nullptr);
     const auto& ops = persistentOps(*plot);
     ASSERT_GE(ops.size(), 3u);
@@ -398,21 +381,21 @@ TEST(BarChartGetData, OlefaneTakesTheEthylSolversConversionAsPercent) {
     EXPECT_EQ(ops[1]["y2"].number, 0.0);
   }
   // The worked request: 800 C, 1 atm, feed 0.4 gives about three quarters.
-  HostedBar bar("Ethylene.Olefane");
+  ControlHost bar("Ethylene.Olefane");
   bar.initNew();
   ASSERT_EQ(bar.getData().result, com::res::ok);
   EXPECT_NEAR(bar.get("ReactionDegree"), 75.49, 0.05);
 }
 
 TEST(BarChartGetData, CurrentAndPreviousBarsAreDrawnStepByStep) {
-  HostedBar bar("Ethylene.Olefane");
+  ControlHost bar("Ethylene.Olefane");
   bar.initNew();
   bar.set("ReactionDegree", 0);
   bar.set("ReactionDegreeOld", 40);
   ASSERT_EQ(bar.getData().result, com::res::ok);
   const double rd = bar.get("ReactionDegree");
   const Json state = bar.state();
-  const Json* plot = findChild(state["control"], "PicXYArea");
+  const Json* plot = state["control"].findControl("PicXYArea");
   ASSERT_NE(plot, nullptr);
   EXPECT_EQ((*plot)["scale"]["left"].number, 0);
   EXPECT_EQ((*plot)["scale"]["top"].number, 100);
@@ -448,9 +431,9 @@ TEST(BarChartGetData, CurrentAndPreviousBarsAreDrawnStepByStep) {
   }
   EXPECT_EQ(ops[1]["fillColor"].text, "#FF0000");
   EXPECT_EQ(ops[3]["fillColor"].text, "#0000FF");
-  const Json* label1 = findChild(state["control"], "Label1");
+  const Json* label1 = state["control"].findControl("Label1");
   ASSERT_NE(label1, nullptr);
-  const Json* label2 = findChild(state["control"], "Label2");
+  const Json* label2 = state["control"].findControl("Label2");
   EXPECT_TRUE((*label1)["visible"].boolean);
   EXPECT_EQ(asFloat((*label1)["left"]), 0.35f);
   EXPECT_EQ((*label1)["foreColor"].text, "#FF0000");
@@ -464,25 +447,25 @@ TEST(BarChartGetData, PreviousBarOnlyBelow130AndLabel2KeepsItsEarlierState) {
   const std::pair<double, bool> cases[] = {{129.99, true}, {130, false}, {150, false}};
   for (auto [previous, drawn] : cases) {
     SCOPED_TRACE(previous);
-    HostedBar bar("Ethylene.Olefane");
+    ControlHost bar("Ethylene.Olefane");
     bar.initNew();
     bar.set("ReactionDegreeOld", previous);
     ASSERT_EQ(bar.getData().result, com::res::ok);
     const Json state = bar.state();
-    const auto& ops = persistentOps(*findChild(state["control"], "PicXYArea"));
+    const auto& ops = persistentOps(*state["control"].findControl("PicXYArea"));
     EXPECT_EQ(ops.size(), drawn ? 5u : 3u);
-    EXPECT_EQ((*findChild(state["control"], "Label2"))["visible"].boolean, drawn);
+    EXPECT_EQ((*state["control"].findControl("Label2"))["visible"].boolean, drawn);
   }
   // 40 then 150: the blue bar goes, Label2 stays with its caption and place.
-  HostedBar bar("Ethylene.Olefane");
+  ControlHost bar("Ethylene.Olefane");
   bar.initNew();
   bar.set("ReactionDegreeOld", 40);
   ASSERT_EQ(bar.getData().result, com::res::ok);
   bar.set("ReactionDegreeOld", 150);
   ASSERT_EQ(bar.getData().result, com::res::ok);
   const Json state = bar.state();
-  EXPECT_EQ(persistentOps(*findChild(state["control"], "PicXYArea")).size(), 3u);
-  const Json& label2 = *findChild(state["control"], "Label2");
+  EXPECT_EQ(persistentOps(*state["control"].findControl("PicXYArea")).size(), 3u);
+  const Json& label2 = *state["control"].findControl("Label2");
   EXPECT_TRUE(label2["visible"].boolean);
   EXPECT_EQ(label2["top"].number, 20);
 }
@@ -491,25 +474,25 @@ TEST(BarChartGetData, NaNValueCountsAsDrawnAndFailsAtItsBar) {
   // A NaN previous value is not 130 or more, so its bar is drawn; the box
   // cannot take a NaN corner and fails with the framework's overflow error,
   // leaving the current bar in place and no event.
-  HostedBar bar("Ethylene.Olefane");
+  ControlHost bar("Ethylene.Olefane");
   bar.initNew();
   bar.set("ReactionDegreeOld", kNaN);
   auto out = bar.getData();
   EXPECT_EQ(out.error.number, static_cast<int>(rt::ErrorNumber::Overflow)) << out.error.description;
   EXPECT_TRUE(bar.sink().events().empty());
   const Json state = bar.state();
-  EXPECT_EQ(persistentOps(*findChild(state["control"], "PicXYArea")).size(), 3u);
-  EXPECT_TRUE((*findChild(state["control"], "Label1"))["visible"].boolean);
+  EXPECT_EQ(persistentOps(*state["control"].findControl("PicXYArea")).size(), 3u);
+  EXPECT_TRUE((*state["control"].findControl("Label1"))["visible"].boolean);
 
   // The same for a NaN current value at a run-mode resize: only the separator stands.
-  HostedBar resized("Ammonia.Nitrane");
+  ControlHost resized("Ammonia.Nitrane");
   resized.initNew();
   resized.set("ReactionDegree", kNaN);
   EXPECT_EQ(resized.resize(12000, 9000), com::res::exception);
   ASSERT_EQ(resized.site().handlerFailures().size(), 1u);
   EXPECT_EQ(resized.site().handlerFailures()[0].error.number, static_cast<int>(rt::ErrorNumber::Overflow));
   const Json after = resized.state();
-  EXPECT_EQ(persistentOps(*findChild(after["control"], "PicXYArea")).size(), 1u);
+  EXPECT_EQ(persistentOps(*after["control"].findControl("PicXYArea")).size(), 1u);
 }
 
 TEST(BarChartGetData, ValueCaptionsUseTheUsersDecimalSeparator) {
@@ -524,15 +507,15 @@ TEST(BarChartGetData, ValueCaptionsUseTheUsersDecimalSeparator) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.value));
     setenv("LC_ALL", c.locale, 1);
-    HostedBar bar("Ammonia.Nitrane");
+    ControlHost bar("Ammonia.Nitrane");
     bar.initNew();
     bar.set("ReactionDegree", c.value);
     ASSERT_EQ(bar.resize(12000, 9000), com::res::ok);  // run mode redraws the current bar
-    EXPECT_EQ((*findChild(bar.state()["control"], "Label1"))["caption"].text, c.caption);
+    EXPECT_EQ((*bar.state()["control"].findControl("Label1"))["caption"].text, c.caption);
     // The previous value's label takes the same format.
     bar.set("ReactionDegreeOld", c.value);
     ASSERT_EQ(bar.getData().result, com::res::ok);
-    EXPECT_EQ((*findChild(bar.state()["control"], "Label2"))["caption"].text, c.caption);
+    EXPECT_EQ((*bar.state()["control"].findControl("Label2"))["caption"].text, c.caption);
   }
 }
 
@@ -542,55 +525,55 @@ TEST(BarChartResize, RunModeRedrawPlacesLabel1ByValue) {
   const std::pair<double, double> cases[] = {{14.99, 10}, {15, 7.5}, {80, 40}};
   for (auto [degree, top] : cases) {
     SCOPED_TRACE(degree);
-    HostedBar bar("Ammonia.Nitrane");
+    ControlHost bar("Ammonia.Nitrane");
     bar.initNew();
     bar.set("ReactionDegree", degree);
     ASSERT_EQ(bar.resize(12000, 9000), com::res::ok);
     const Json state = bar.state();
-    const Json& label1 = *findChild(state["control"], "Label1");
+    const Json& label1 = *state["control"].findControl("Label1");
     EXPECT_EQ(label1["top"].number, top);
     EXPECT_TRUE(label1["visible"].boolean);
   }
 }
 
 TEST(BarChartResize, DesignModeLaysOutWithoutDrawingInThePlotBox) {
-  HostedBar design("Ethylene.Olefane", /*runMode=*/false);
+  ControlHost design("Ethylene.Olefane", /*runMode=*/false);
   design.initNew();
   ASSERT_EQ(design.resize(12000, 9000), com::res::ok);
   const Json state = design.state();
-  EXPECT_TRUE(persistentOps(*findChild(state["control"], "PicXYArea")).empty());
-  EXPECT_FALSE((*findChild(state["control"], "Label1"))["visible"].boolean);
+  EXPECT_TRUE(persistentOps(*state["control"].findControl("PicXYArea")).empty());
+  EXPECT_FALSE((*state["control"].findControl("Label1"))["visible"].boolean);
   // Eleven ticks and the axis on the canvas, the legend placed.
-  EXPECT_EQ(persistentOps(*findChild(state["control"], "Canvas")).size(), 12u);
-  const Json& legend = *findChild(state["control"], "LabelCurrentValue");
+  EXPECT_EQ(persistentOps(*state["control"].findControl("Canvas")).size(), 12u);
+  const Json& legend = *state["control"].findControl("LabelCurrentValue");
   EXPECT_EQ(legend["caption"].text, " Τρέχουσα τιμή ");
   EXPECT_EQ(legend["foreColor"].text, "#FF0000");
-  EXPECT_EQ((*findChild(state["control"], "LabelPreviousValue"))["caption"].text, " Προηγούμενη τιμή ");
+  EXPECT_EQ((*state["control"].findControl("LabelPreviousValue"))["caption"].text, " Προηγούμενη τιμή ");
 }
 
 TEST(BarChartResize, RunModeResizeAfterGetDataKeepsOnlyTheCurrentBar) {
-  HostedBar bar("Ethylene.Olefane");
+  ControlHost bar("Ethylene.Olefane");
   bar.initNew();
   bar.set("ReactionDegreeOld", 40);
   ASSERT_EQ(bar.getData().result, com::res::ok);
   const double degree = bar.get("ReactionDegree");
   ASSERT_EQ(bar.resize(9000, 6000), com::res::ok);
   const Json state = bar.state();
-  const auto& ops = persistentOps(*findChild(state["control"], "PicXYArea"));
+  const auto& ops = persistentOps(*state["control"].findControl("PicXYArea"));
   ASSERT_EQ(ops.size(), 3u);
   EXPECT_EQ(asFloat(ops[1]["y1"]), static_cast<float>(degree));
-  EXPECT_FALSE((*findChild(state["control"], "Label2"))["visible"].boolean);
-  EXPECT_TRUE((*findChild(state["control"], "Label1"))["visible"].boolean);
+  EXPECT_FALSE((*state["control"].findControl("Label2"))["visible"].boolean);
+  EXPECT_TRUE((*state["control"].findControl("Label1"))["visible"].boolean);
 }
 
 TEST(BarChartResize, LegendIsCentredUnderEachHalfOfThePlotBox) {
-  HostedBar bar("Ammonia.Nitrane", false);
+  ControlHost bar("Ammonia.Nitrane", false);
   bar.initNew();
   ASSERT_EQ(bar.resize(12000, 9000), com::res::ok);
   const Json state = bar.state();
-  const Json& plot = *findChild(state["control"], "PicXYArea");
+  const Json& plot = *state["control"].findControl("PicXYArea");
   for (auto [name, half] : {std::pair{"LabelCurrentValue", 0}, {"LabelPreviousValue", 1}}) {
-    const Json& label = *findChild(state["control"], name);
+    const Json& label = *state["control"].findControl(name);
     const double w = asFloat(label["width"]), h = asFloat(label["height"]);
     EXPECT_GT(w, 0);
     EXPECT_EQ(asFloat(label["top"]), float(7650.0 + 450.0 + 0.5 * h)) << name;
@@ -601,17 +584,17 @@ TEST(BarChartResize, LegendIsCentredUnderEachHalfOfThePlotBox) {
 }
 
 TEST(BarChartResize, ZeroSizeLaysOutAtTheOrigin) {
-  HostedBar bar("Ammonia.Nitrane", false);
+  ControlHost bar("Ammonia.Nitrane", false);
   bar.initNew();
   ASSERT_EQ(bar.resize(0, 0), com::res::ok);
   const Json state = bar.state();
   for (int k = 0; k <= 10; ++k) {
-    const Json& label = *findChild(state["control"], "Labelx", k);
+    const Json& label = *state["control"].findControl("Labelx", k);
     EXPECT_EQ(label["left"].number, 0);
     EXPECT_EQ(asFloat(label["top"]), float(-asFloat(label["height"]) / 2));
   }
   for (const char* name : {"LabelCurrentValue", "LabelPreviousValue"}) {
-    const Json& label = *findChild(state["control"], name);
+    const Json& label = *state["control"].findControl(name);
     EXPECT_EQ(asFloat(label["left"]), float(-asFloat(label["width"]) / 2));
     EXPECT_EQ(asFloat(label["top"]), float(asFloat(label["height"]) / 2));
   }
@@ -620,7 +603,7 @@ TEST(BarChartResize, ZeroSizeLaysOutAtTheOrigin) {
 TEST(BarChartResize, OverflowNear36409TwipsFailsAfterTheLegend) {
   for (bool runMode : {false, true}) {
     SCOPED_TRACE(runMode);
-    HostedBar bar("Ethylene.Olefane", runMode);
+    ControlHost bar("Ethylene.Olefane", runMode);
     bar.initNew();
     ASSERT_EQ(bar.resize(12000, 36400), com::res::ok);
     const Json before = bar.state();
@@ -629,55 +612,25 @@ TEST(BarChartResize, OverflowNear36409TwipsFailsAfterTheLegend) {
     EXPECT_EQ(bar.site().handlerFailures()[0].error.number, static_cast<int>(rt::ErrorNumber::Overflow));
     const Json after = bar.state();
     // Canvas cleared and sized, no ticks or axis.
-    const Json& canvas = *findChild(after["control"], "Canvas");
+    const Json& canvas = *after["control"].findControl("Canvas");
     EXPECT_EQ(canvas["height"].number, 36420);
     EXPECT_TRUE(persistentOps(canvas).empty());
     // The legend moved with the new plot box; the tick labels stayed.
-    EXPECT_NE((*findChild(after["control"], "LabelCurrentValue"))["top"].number,
-              (*findChild(before["control"], "LabelCurrentValue"))["top"].number);
+    EXPECT_NE((*after["control"].findControl("LabelCurrentValue"))["top"].number,
+              (*before["control"].findControl("LabelCurrentValue"))["top"].number);
     for (int k = 0; k <= 10; ++k) {
-      EXPECT_EQ((*findChild(after["control"], "Labelx", k))["top"].number,
-                (*findChild(before["control"], "Labelx", k))["top"].number);
+      EXPECT_EQ((*after["control"].findControl("Labelx", k))["top"].number,
+                (*before["control"].findControl("Labelx", k))["top"].number);
     }
   }
 }
 
 // --- rendering --------------------------------------------------------------------------------
 
-struct Pixels {
-  std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface{nullptr, cairo_surface_destroy};
-  uint32_t at(int x, int y) const {
-    const auto* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
-    uint32_t argb;
-    std::memcpy(&argb, data + y * stride + x * 4, 4);
-    return argb & 0xFFFFFF;
-  }
-};
-
-Pixels decodePng(const std::vector<uint8_t>& png) {
-  struct Reader {
-    const std::vector<uint8_t>* bytes;
-    size_t pos = 0;
-  } reader{&png};
-  Pixels p;
-  p.surface.reset(cairo_image_surface_create_from_png_stream(
-      [](void* closure, unsigned char* data, unsigned int length) {
-        auto* r = static_cast<Reader*>(closure);
-        if (r->pos + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
-        std::memcpy(data, r->bytes->data() + r->pos, length);
-        r->pos += length;
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &reader));
-  cairo_surface_flush(p.surface.get());
-  return p;
-}
-
 TEST(BarChartRendering, PngShowsRedBarBlueBarAndSeparator) {
   for (const char* progId : kProgIds) {
     SCOPED_TRACE(progId);
-    HostedBar bar(progId);
+    ControlHost bar(progId);
     bar.initNew();
     ASSERT_EQ(bar.resize(12000, 9000), com::res::ok);
     bar.set("ReactionDegreeOld", 60);
@@ -685,9 +638,9 @@ TEST(BarChartRendering, PngShowsRedBarBlueBarAndSeparator) {
     const double degree = bar.get("ReactionDegree");
     std::vector<uint8_t> png;
     ASSERT_EQ(bar.control().renderPng(&png), com::res::ok);
-    Pixels pixels = decodePng(png);
-    ASSERT_EQ(cairo_surface_status(pixels.surface.get()), CAIRO_STATUS_SUCCESS);
-    EXPECT_EQ(cairo_image_surface_get_width(pixels.surface.get()), 800);
+    const PngImage pixels = decodePng(png);
+    ASSERT_EQ(pixels.status(), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(pixels.width(), 800);
     // Plot box: left 1200, top 450, 10200 x 7650 twips -> pixels 80, 30, 680 x 510.
     const auto px = [](double fx) { return static_cast<int>(80 + fx * 680); };
     const auto py = [](double value) { return static_cast<int>(30 + (100 - value) / 100 * 510); };

@@ -1,5 +1,5 @@
-// Vitrane with a test double in place of the spline library (a folder holding
-// links to Vitrane.ocx and libvitrasolve.so and the double as libintegration.so):
+// Vitrane with a test double in place of the spline library (a folder holding a
+// copy of Vitrane.ocx, a link to libvitrasolve.so and the double as libintegration.so):
 // a failed fit warns and carries on; the buffer reaches Splines as laid down.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -11,18 +11,18 @@
 
 #include "vitrane_host.h"
 
-namespace eq::test {
+namespace eq::testing {
 namespace {
 
 class FailedFitTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new TempFolder();
+    folder_ = new TempRegistry("vitrane-test");
     const fs::path lib = EQCHARTS_LIBRARY_DIR;
-    fs::create_symlink(lib / "Vitrane.ocx", folder_->path() / "Vitrane.ocx");
-    fs::create_symlink(lib / "libvitrasolve.so", folder_->path() / "libvitrasolve.so");
-    fs::create_symlink(EQCHARTS_INTEGRATION_DOUBLE, folder_->path() / "libintegration.so");
-    registerInto(folder_->path(), folder_->path() / "Vitrane.ocx");
+    const fs::path control = copyControlLibrary(lib, "Vitrane.ocx", folder_->folder());
+    fs::create_symlink(lib / "libvitrasolve.so", folder_->folder() / "libvitrasolve.so");
+    fs::create_symlink(EQCHARTS_INTEGRATION_DOUBLE, folder_->folder() / "libintegration.so");
+    container::registerLibrary(control);
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -32,13 +32,13 @@ class FailedFitTest : public ::testing::Test {
 
   using CallsFn = int(int32_t*, float*, const SplinePoint**);
   static CallsFn* recorder() {
-    void* handle = dlopen((folder_->path() / "libintegration.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    void* handle = dlopen((folder_->folder() / "libintegration.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!handle) throw std::runtime_error("the double is not loaded");
     return reinterpret_cast<CallsFn*>(dlsym(handle, "doubleSplinesCalls"));
   }
-  static TempFolder* folder_;
+  static TempRegistry* folder_;
 };
-TempFolder* FailedFitTest::folder_ = nullptr;
+TempRegistry* FailedFitTest::folder_ = nullptr;
 
 TEST_F(FailedFitTest, WarnsThenCompletesAsIfTheFitHadSucceeded) {
   for (const char* answer : {"0", "2", "-1"}) {
@@ -46,15 +46,15 @@ TEST_F(FailedFitTest, WarnsThenCompletesAsIfTheFitHadSucceeded) {
     setenv("EQCHARTS_TEST_SPLINES_RESULT", answer, 1);
     VitraneHost host;
     std::vector<std::string> seen;
-    host.site.setListener([&](const std::string& line) { seen.push_back("site: " + line); });
-    host.sink->setHandler([&](com::DispId event, const std::string&) {
+    host.site().setListener([&](const std::string& line) { seen.push_back("site: " + line); });
+    host.sink().setHandler([&](com::DispId event, const std::string&) {
       seen.push_back("event " + std::to_string(event));
       // The box was closed before DataReady: it is already recorded.
-      EXPECT_EQ(host.site.messageBoxes().size(), 1u);
+      EXPECT_EQ(host.site().messageBoxes().size(), 1u);
     });
     EXPECT_EQ(host.callOk(id::GetData), 1);
-    ASSERT_EQ(host.site.messageBoxes().size(), 1u);
-    const auto& box = host.site.messageBoxes()[0];
+    ASSERT_EQ(host.site().messageBoxes().size(), 1u);
+    const auto& box = host.site().messageBoxes()[0];
     EXPECT_EQ(box.text, "Σφάλμα στην παρεμβολή των δεδομένων");
     EXPECT_EQ(box.title, "Σφάλμα στη διεργασία Splines");
     EXPECT_EQ(box.style, 48);
@@ -71,7 +71,7 @@ TEST_F(FailedFitTest, WarnsThenCompletesAsIfTheFitHadSucceeded) {
 TEST_F(FailedFitTest, SplinesReceivesTheGridsInAZeroedThousandRecordBuffer) {
   VitraneHost host;
   ASSERT_EQ(host.callOk(id::GetData), 1);
-  EXPECT_TRUE(host.site.messageBoxes().empty());
+  EXPECT_TRUE(host.site().messageBoxes().empty());
   int32_t count = 0;
   float factor = 0;
   const SplinePoint* records = nullptr;
@@ -93,4 +93,4 @@ TEST_F(FailedFitTest, SplinesReceivesTheGridsInAZeroedThousandRecordBuffer) {
 }
 
 }  // namespace
-}  // namespace eq::test
+}  // namespace eq::testing

@@ -4,15 +4,15 @@
 
 #include "vitrane_host.h"
 
-namespace eq::test {
+namespace eq::testing {
 namespace {
 
 TEST(MissingIntegrationLibrary, GetDataFailsAfterPlottingAndClicksFailAtTheReadOut) {
-  TempFolder folder;
+  TempRegistry folder("vitrane-test");
   const fs::path lib = EQCHARTS_LIBRARY_DIR;
-  fs::create_symlink(lib / "Vitrane.ocx", folder.path() / "Vitrane.ocx");
-  fs::create_symlink(lib / "libvitrasolve.so", folder.path() / "libvitrasolve.so");
-  registerInto(folder.path(), folder.path() / "Vitrane.ocx");
+  const fs::path control = copyControlLibrary(lib, "Vitrane.ocx", folder.folder());
+  fs::create_symlink(lib / "libvitrasolve.so", folder.folder() / "libvitrasolve.so");
+  container::registerLibrary(control);
 
   VitraneHost host;
   const VitraneHost::Call call = host.call(id::GetData);
@@ -36,13 +36,13 @@ TEST(MissingIntegrationLibrary, GetDataFailsAfterPlottingAndClicksFailAtTheReadO
   const double left = plot["twips"]["left"].num() + plot["twips"]["width"].num() / 2;
   const double top = plot["twips"]["top"].num() + plot["twips"]["height"].num() / 2;
   // The container hears of the failed handler both ways: its result and its site.
-  EXPECT_EQ(host.hosted.control->mouseDown(1, 0, float(left / 15), float(top / 15)), com::res::exception);
-  ASSERT_EQ(host.site.handlerFailures().size(), 1u);
-  EXPECT_EQ(host.site.handlerFailures()[0].error.number, 53);
+  EXPECT_EQ(host.control().mouseDown(1, 0, float(left / 15), float(top / 15)), com::res::exception);
+  ASSERT_EQ(host.site().handlerFailures().size(), 1u);
+  EXPECT_EQ(host.site().handlerFailures()[0].error.number, 53);
   EXPECT_EQ(host.countEvents(id::TemperatureOut), 0);
   EXPECT_EQ(host.state().control("PicXYArea")["transient"].size(), 0u);
   EXPECT_EQ(host.get(id::Temperature).toDouble(), 600.0);
 }
 
 }  // namespace
-}  // namespace eq::test
+}  // namespace eq::testing

@@ -19,9 +19,11 @@
 #include "platform/container/property_bag_file.h"
 #include "platform/forms/user_control.h"
 #include "platform/runtime/number_format.h"
+#include "tests/support/member_table.h"
+#include "tests/support/png_image.h"
 #include "vitrane_host.h"
 
-namespace eq::test {
+namespace eq::testing {
 namespace {
 
 const fs::path kLibraryDir = EQCHARTS_LIBRARY_DIR;
@@ -66,16 +68,16 @@ const std::string kSix = "6% Διοξείδιο Θείου σε Αέρα ";
 class VitraneTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    registry_ = new TempFolder();
-    registerInto(registry_->path(), kLibraryDir / "Vitrane.ocx");
+    registry_ = new TempRegistry("vitrane-test");
+    container::registerLibrary(kLibraryDir / "Vitrane.ocx");
   }
   static void TearDownTestSuite() {
     delete registry_;
     registry_ = nullptr;
   }
-  static TempFolder* registry_;
+  static TempRegistry* registry_;
 };
-TempFolder* VitraneTest::registry_ = nullptr;
+TempRegistry* VitraneTest::registry_ = nullptr;
 
 // --- registration and type information ------------------------------------------------------
 
@@ -91,14 +93,13 @@ TEST_F(VitraneTest, RegistersItsClassUnderTheProgIdWithItsOwnPath) {
   EXPECT_EQ(reg.value(key + "\\InprocServer32", "ThreadingModel"), "Apartment");
   VitraneHost host;
   uint32_t flags = 0;
-  ASSERT_EQ(host.hosted.control->miscStatus(&flags), com::res::ok);
+  ASSERT_EQ(host.control().miscStatus(&flags), com::res::ok);
   EXPECT_EQ(flags, 0x22191u);
 }
 
 TEST_F(VitraneTest, UnregisteringLeavesNothingBehind) {
-  const fs::path suiteRegistry = com::Registry::location();
-  TempFolder folder;
-  registerInto(folder.path(), kLibraryDir / "Vitrane.ocx");
+  TempRegistry registry("vitrane-test");
+  container::registerLibrary(kLibraryDir / "Vitrane.ocx");
   void* handle = dlopen((kLibraryDir / "Vitrane.ocx").c_str(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(handle, nullptr);
   auto* unregisterServer = reinterpret_cast<com::UnregisterServerFn*>(dlsym(handle, "DllUnregisterServer"));
@@ -106,13 +107,12 @@ TEST_F(VitraneTest, UnregisteringLeavesNothingBehind) {
   EXPECT_TRUE(com::succeeded(unregisterServer()));
   const com::Registry reg = com::Registry::open(com::Registry::location());
   for (const char* root : {"CLSID", "ProgID", "TypeLib", "Interface"}) EXPECT_TRUE(reg.subkeys(root).empty()) << root;
-  com::Registry::setLocation(suiteRegistry);
 }
 
 TEST_F(VitraneTest, TypeInformationListsTheMembersInSlotOrder) {
   VitraneHost host;
   const com::TypeLibraryDesc* lib = nullptr;
-  ASSERT_EQ(host.hosted.dispatch->typeLibrary(&lib), com::res::ok);
+  ASSERT_EQ(host.dispatch().typeLibrary(&lib), com::res::ok);
   EXPECT_EQ(lib->name, "Vitralab");
   EXPECT_EQ(lib->coClass.name, "Vitrane");
   EXPECT_FALSE(lib->coClass.creatable);
@@ -121,15 +121,7 @@ TEST_F(VitraneTest, TypeInformationListsTheMembersInSlotOrder) {
   EXPECT_EQ(lib->eventInterface.name, "__Vitrane");
   using K = com::InvokeKind;
   using T = com::ValueType;
-  struct Row {
-    const char* name;
-    com::DispId id;
-    K kind;
-    T type;
-    const char* letArgument;
-    bool help;
-  };
-  const std::vector<Row> expected = {
+  const std::vector<MemberRow> expected = {
       {"SulfurDioxideFeed", id::SulfurDioxideFeed, K::PropertyGet, T::Int32, "", false},
       {"SulfurDioxideFeed", id::SulfurDioxideFeed, K::PropertyLet, T::Int32, "New_Feed", false},
       {"Temperature", id::Temperature, K::PropertyGet, T::Double, "", false},
@@ -139,20 +131,7 @@ TEST_F(VitraneTest, TypeInformationListsTheMembersInSlotOrder) {
       {"CmdTemperature", id::CmdTemperature, K::Method, T::Int32, "", false},
       {"GetData", id::GetData, K::Method, T::Int32, "", false},
   };
-  const auto& members = lib->defaultInterface.members;
-  ASSERT_EQ(members.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(expected[i].name);
-    EXPECT_EQ(members[i].name, expected[i].name);
-    EXPECT_EQ(members[i].id, expected[i].id);
-    EXPECT_EQ(members[i].kind, expected[i].kind);
-    EXPECT_EQ(members[i].type, expected[i].type);
-    EXPECT_EQ(members[i].letArgumentName, expected[i].letArgument);
-    EXPECT_EQ(!members[i].helpString.empty(), expected[i].help);
-    com::DispId byName = 0;
-    ASSERT_EQ(host.hosted.dispatch->idOfName(expected[i].name, &byName), com::res::ok);
-    EXPECT_EQ(byName, expected[i].id);
-  }
+  expectMemberTable(lib->defaultInterface, host.dispatch(), expected);
   const auto& events = lib->eventInterface.members;
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].name, "DataReady");
@@ -244,7 +223,7 @@ TEST_F(VitraneTest, NewControlHoldsDefaultsAndNotifiesInOrder) {
   VitraneHost host;
   EXPECT_EQ(host.get(id::Temperature), com::Variant(600.0));
   EXPECT_EQ(host.get(id::SulfurDioxideFeed), com::Variant(int32_t{1}));
-  EXPECT_EQ(host.site.notices(), (std::vector<std::string>{"Temperature", "SulfurDioxideFeed"}));
+  EXPECT_EQ(host.site().notices(), (std::vector<std::string>{"Temperature", "SulfurDioxideFeed"}));
 }
 
 TEST_F(VitraneTest, LetsStoreEveryValueUnchangedAndNotify) {
@@ -265,7 +244,7 @@ TEST_F(VitraneTest, LetsStoreEveryValueUnchangedAndNotify) {
     host.clearRecords();
     host.let(c.member, c.value);
     EXPECT_EQ(host.get(c.member), c.value);
-    EXPECT_EQ(host.site.notices(), std::vector<std::string>{c.notice});
+    EXPECT_EQ(host.site().notices(), std::vector<std::string>{c.notice});
   }
 }
 
@@ -324,7 +303,7 @@ TEST_F(VitraneTest, SavesTheFeedAsSetUntilGetDataForcesIt) {
   host.let(id::SulfurDioxideFeed, com::Variant(int32_t{7}));
   host.let(id::Temperature, com::Variant(455.25));
   container::PropertyBagFile before;
-  ASSERT_EQ(host.hosted.control->save(&before, nullptr), com::res::ok);
+  ASSERT_EQ(host.control().save(&before, nullptr), com::res::ok);
   com::Variant feed, temperature;
   ASSERT_EQ(before.read("SulfurDioxideFeed", &feed, nullptr), com::res::ok);
   ASSERT_EQ(before.read("Temperature", &temperature, nullptr), com::res::ok);
@@ -333,7 +312,7 @@ TEST_F(VitraneTest, SavesTheFeedAsSetUntilGetDataForcesIt) {
 
   ASSERT_EQ(host.callOk(id::GetData), 1);
   container::PropertyBagFile after;
-  ASSERT_EQ(host.hosted.control->save(&after, nullptr), com::res::ok);
+  ASSERT_EQ(host.control().save(&after, nullptr), com::res::ok);
   com::Variant saved(int32_t{-99});
   // The default (1) may be left out of the bag; what is stored must be 1.
   if (after.read("SulfurDioxideFeed", &saved, nullptr) == com::res::ok) {
@@ -369,7 +348,7 @@ TEST_F(VitraneTest, GetDataPlotsTheSweepOfTheFeedCaseWithoutNotice) {
     host.clearRecords();
     ASSERT_EQ(host.callOk(id::GetData), 1);
     EXPECT_EQ(host.get(id::SulfurDioxideFeed).toInt32(), c.feedCase);
-    EXPECT_TRUE(host.site.notices().empty());
+    EXPECT_TRUE(host.site().notices().empty());
     EXPECT_EQ(host.countEvents(id::DataReady), 1);
 
     const Json state = host.state();
@@ -430,7 +409,7 @@ TEST_F(VitraneTest, FittedCurveFollowsTheSweep) {
     VitraneHost host;
     host.let(id::SulfurDioxideFeed, com::Variant(feed));
     ASSERT_EQ(host.callOk(id::GetData), 1);
-    EXPECT_TRUE(host.site.messageBoxes().empty());
+    EXPECT_TRUE(host.site().messageBoxes().empty());
     for (const SweepPoint& p : sweep(feed)) {
       const float t = static_cast<float>(p.temperature);
       EXPECT_NEAR(kvalu(t), p.conversion, 0.05) << "at " << t;
@@ -455,10 +434,10 @@ TEST_F(VitraneTest, CmdTemperatureFromDataReadyWaitsForTheFirstGetDataToFinish) 
   VitraneHost host;
   std::vector<int32_t> results;
   std::vector<size_t> crossHairLines;
-  host.sink->setHandler([&](com::DispId event, const std::string&) {
+  host.sink().setHandler([&](com::DispId event, const std::string&) {
     if (event != id::DataReady) return;
     com::Variant r;
-    ASSERT_EQ(host.hosted.dispatch->invoke(id::CmdTemperature, com::InvokeKind::Method, {}, &r, nullptr),
+    ASSERT_EQ(host.dispatch().invoke(id::CmdTemperature, com::InvokeKind::Method, {}, &r, nullptr),
               com::res::ok);
     results.push_back(r.toInt32());
     crossHairLines.push_back(host.state().control("PicXYArea")["transient"].size());
@@ -484,7 +463,7 @@ TEST_F(VitraneTest, CmdTemperatureReadsTheCurveAndShowsTheRow) {
     host.clearRecords();
     EXPECT_EQ(host.callOk(id::CmdTemperature), 0);
     EXPECT_EQ(host.countEvents(id::TemperatureOut), 1);
-    EXPECT_TRUE(host.site.notices().empty());
+    EXPECT_TRUE(host.site().notices().empty());
     EXPECT_EQ(host.get(id::Temperature).toDouble(), c.temperature);
 
     const float t = static_cast<float>(c.temperature);
@@ -535,16 +514,16 @@ TEST_F(VitraneTest, ClickWithAnyButtonReadsOutAndStoresTheTemperatureQuietly) {
     ASSERT_EQ(host.callOk(id::GetData), 1);
     host.clearRecords();
     double seenInHandler = 0;
-    host.sink->setHandler([&](com::DispId event, const std::string&) {
+    host.sink().setHandler([&](com::DispId event, const std::string&) {
       if (event == id::TemperatureOut) seenInHandler = host.get(id::Temperature).toDouble();
     });
     const Json before = host.state();
-    ASSERT_EQ(host.hosted.control->mouseDown(button, 0, pixelOfTemperature(before, 512.34),
+    ASSERT_EQ(host.control().mouseDown(button, 0, pixelOfTemperature(before, 512.34),
                                              pixelOfConversion(before, 50)),
               com::res::ok);
     EXPECT_EQ(host.countEvents(id::TemperatureOut), 1);
-    EXPECT_TRUE(host.site.notices().empty());
-    EXPECT_TRUE(host.site.handlerFailures().empty());
+    EXPECT_TRUE(host.site().notices().empty());
+    EXPECT_TRUE(host.site().handlerFailures().empty());
     EXPECT_EQ(seenInHandler, 512.3400268554688);
     EXPECT_EQ(host.get(id::Temperature).toDouble(), 512.3400268554688);
     const Json state = host.state();
@@ -556,7 +535,7 @@ TEST_F(VitraneTest, ClickWithAnyButtonReadsOutAndStoresTheTemperatureQuietly) {
     EXPECT_EQ(float(plot["transient"][1]["y1"].num()), kvalu(512.34f));
 
     container::PropertyBagFile bag;
-    ASSERT_EQ(host.hosted.control->save(&bag, nullptr), com::res::ok);
+    ASSERT_EQ(host.control().save(&bag, nullptr), com::res::ok);
     com::Variant saved;
     ASSERT_EQ(bag.read("Temperature", &saved, nullptr), com::res::ok);
     EXPECT_EQ(saved.toDouble(), 512.3400268554688);
@@ -569,13 +548,13 @@ TEST_F(VitraneTest, MovesOntoTheFrameClearTheReadOutButKeepTheDots) {
   ASSERT_EQ(host.callOk(id::CmdTemperature), 0);
   const Json before = host.state();
   const float inPlotX = pixelOfTemperature(before, 500), inPlotY = pixelOfConversion(before, 50);
-  ASSERT_EQ(host.hosted.control->mouseMove(0, 0, inPlotX, inPlotY), com::res::ok);
+  ASSERT_EQ(host.control().mouseMove(0, 0, inPlotX, inPlotY), com::res::ok);
   Json state = host.state();
   EXPECT_EQ(state.control("PicXYArea")["mousePointer"].num(), 2);
   EXPECT_EQ(state.control("PicXYArea")["transient"].size(), 2u);
 
   // Near the top-left corner of the control: Canvas, outside the plot box.
-  ASSERT_EQ(host.hosted.control->mouseMove(0, 0, 3, 3), com::res::ok);
+  ASSERT_EQ(host.control().mouseMove(0, 0, 3, 3), com::res::ok);
   state = host.state();
   EXPECT_EQ(state.control("PicXYArea")["transient"].size(), 0u);
   EXPECT_EQ(state.control("PicXYArea")["persistent"].size(), 100u);
@@ -584,22 +563,22 @@ TEST_F(VitraneTest, MovesOntoTheFrameClearTheReadOutButKeepTheDots) {
   EXPECT_EQ(state.control("PicXYArea")["mousePointer"].num(), 2);
 
   // Back on the plot: the pointer, but no read-out until the next one.
-  ASSERT_EQ(host.hosted.control->mouseMove(0, 0, inPlotX, inPlotY), com::res::ok);
+  ASSERT_EQ(host.control().mouseMove(0, 0, inPlotX, inPlotY), com::res::ok);
   state = host.state();
   EXPECT_EQ(state.control("PicXYArea")["transient"].size(), 0u);
   EXPECT_FALSE(state.control("lblTemperature")["visible"].flag());
-  EXPECT_TRUE(host.site.handlerFailures().empty());
+  EXPECT_TRUE(host.site().handlerFailures().empty());
 }
 
 TEST_F(VitraneTest, ShowBlocksClicksUntilGetDataWhileCmdTemperatureWorks) {
   VitraneHost host;
   ASSERT_EQ(host.callOk(id::GetData), 1);
-  ASSERT_EQ(host.hosted.control->showControl(), com::res::ok);
+  ASSERT_EQ(host.control().showControl(), com::res::ok);
   host.clearRecords();
   const Json before = host.state();
   EXPECT_FALSE(before.control("PicXYArea")["enabled"].flag());
   EXPECT_EQ(before.control("PicXYArea")["persistent"].size(), 100u);
-  ASSERT_EQ(host.hosted.control->mouseDown(1, 0, pixelOfTemperature(before, 400), pixelOfConversion(before, 50)),
+  ASSERT_EQ(host.control().mouseDown(1, 0, pixelOfTemperature(before, 400), pixelOfConversion(before, 50)),
             com::res::ok);
   EXPECT_EQ(host.countEvents(id::TemperatureOut), 0);
   EXPECT_EQ(host.get(id::Temperature).toDouble(), 600.0);
@@ -609,7 +588,7 @@ TEST_F(VitraneTest, ShowBlocksClicksUntilGetDataWhileCmdTemperatureWorks) {
   EXPECT_EQ(host.state().control("PicXYArea")["transient"].size(), 2u);
 
   ASSERT_EQ(host.callOk(id::GetData), 1);
-  ASSERT_EQ(host.hosted.control->mouseDown(1, 0, pixelOfTemperature(before, 400), pixelOfConversion(before, 50)),
+  ASSERT_EQ(host.control().mouseDown(1, 0, pixelOfTemperature(before, 400), pixelOfConversion(before, 50)),
             com::res::ok);
   EXPECT_EQ(host.countEvents(id::TemperatureOut), 2);
 }
@@ -712,7 +691,7 @@ TEST_F(VitraneTest, TemperatureTickStepGoesToTheEvenNeighbour) {
 TEST_F(VitraneTest, DesignModeLaysOutOnlyAtTheFirstResize) {
   VitraneHost design(false, 1000, 800);
   const Json first = design.state();
-  ASSERT_EQ(design.hosted.control->setExtent(2000, 1500), com::res::ok);
+  ASSERT_EQ(design.control().setExtent(2000, 1500), com::res::ok);
   const Json second = design.state();
   EXPECT_EQ(twipsOf(second.control("Canvas")).width, 1000);
   EXPECT_EQ(twipsOf(second.control("PicXYArea")).width, 850);
@@ -720,7 +699,7 @@ TEST_F(VitraneTest, DesignModeLaysOutOnlyAtTheFirstResize) {
   EXPECT_EQ(second.control("Labelt", 4)["left"].num(), first.control("Labelt", 4)["left"].num());
 
   VitraneHost run(true, 1000, 800);
-  ASSERT_EQ(run.hosted.control->setExtent(2000, 1500), com::res::ok);
+  ASSERT_EQ(run.control().setExtent(2000, 1500), com::res::ok);
   const Json relaid = run.state();
   EXPECT_EQ(twipsOf(relaid.control("Canvas")).width, 2000);
   EXPECT_EQ(twipsOf(relaid.control("PicXYArea")).width, 1700);
@@ -749,10 +728,10 @@ TEST_F(VitraneTest, DesignModeDoesNotRetryAFailedFirstLayout) {
 
 TEST_F(VitraneTest, OversizedSurfaceFailsTheResizeWithOverflow) {
   VitraneHost host(true, 1000, 800);
-  EXPECT_EQ(host.hosted.control->setExtent(40000, 8000), com::res::exception);
-  ASSERT_EQ(host.site.handlerFailures().size(), 1u);
-  EXPECT_EQ(host.site.handlerFailures()[0].handler, "Resize");
-  EXPECT_EQ(host.site.handlerFailures()[0].error.number, 6);
+  EXPECT_EQ(host.control().setExtent(40000, 8000), com::res::exception);
+  ASSERT_EQ(host.site().handlerFailures().size(), 1u);
+  EXPECT_EQ(host.site().handlerFailures()[0].handler, "Resize");
+  EXPECT_EQ(host.site().handlerFailures()[0].error.number, 6);
 }
 
 // The caption and the read-out row sit inside the plot box, before and after GetData.
@@ -774,7 +753,7 @@ void expectRowInsidePlot(const Json& state) {
 
 TEST_F(VitraneTest, ShowAndResizeAfterGetDataKeepTheLabelsInsideThePlot) {
   VitraneHost host;
-  ASSERT_EQ(host.hosted.control->showControl(), com::res::ok);
+  ASSERT_EQ(host.control().showControl(), com::res::ok);
   const Json designScale = host.state();
   expectRowInsidePlot(designScale);
   // In twips the placement is the plain formula.
@@ -782,7 +761,7 @@ TEST_F(VitraneTest, ShowAndResizeAfterGetDataKeepTheLabelsInsideThePlot) {
   EXPECT_EQ(float(graf["left"].num()), static_cast<float>(2.0 * graf["width"].num() / 3.0));
 
   ASSERT_EQ(host.callOk(id::GetData), 1);
-  ASSERT_EQ(host.hosted.control->showControl(), com::res::ok);
+  ASSERT_EQ(host.control().showControl(), com::res::ok);
   Json state = host.state();
   expectRowInsidePlot(state);
   for (const auto& name : kReadoutRow) {
@@ -790,7 +769,7 @@ TEST_F(VitraneTest, ShowAndResizeAfterGetDataKeepTheLabelsInsideThePlot) {
     EXPECT_NEAR(twipsOf(state.control(name)).top, twipsOf(designScale.control(name)).top, 1e-2) << name;
   }
 
-  ASSERT_EQ(host.hosted.control->setExtent(11340, 8265), com::res::ok);
+  ASSERT_EQ(host.control().setExtent(11340, 8265), com::res::ok);
   state = host.state();
   expectRowInsidePlot(state);
   EXPECT_FALSE(state.control("LabelGraf")["visible"].flag());
@@ -811,13 +790,13 @@ TEST_F(VitraneTest, CaptionAndReadOutRowFollowTheirFormulas) {
     double tolerance;  // twips; a user scale converts there and back
   };
   const std::vector<Case> cases = {
-      {"Show before GetData", [](VitraneHost& h) { ASSERT_EQ(h.hosted.control->showControl(), com::res::ok); }, 0},
+      {"Show before GetData", [](VitraneHost& h) { ASSERT_EQ(h.control().showControl(), com::res::ok); }, 0},
       {"Show after a read-out",
        [](VitraneHost& h) {
          ASSERT_EQ(h.callOk(id::GetData), 1);
          h.let(id::Temperature, com::Variant(1234.0));
          ASSERT_EQ(h.callOk(id::CmdTemperature), 0);
-         ASSERT_EQ(h.hosted.control->showControl(), com::res::ok);
+         ASSERT_EQ(h.control().showControl(), com::res::ok);
        },
        1e-2},
       {"Resize after a read-out",
@@ -825,7 +804,7 @@ TEST_F(VitraneTest, CaptionAndReadOutRowFollowTheirFormulas) {
          ASSERT_EQ(h.callOk(id::GetData), 1);
          h.let(id::Temperature, com::Variant(1234.0));
          ASSERT_EQ(h.callOk(id::CmdTemperature), 0);
-         ASSERT_EQ(h.hosted.control->setExtent(9000, 7000), com::res::ok);
+         ASSERT_EQ(h.control().setExtent(9000, 7000), com::res::ok);
        },
        1e-2},
   };
@@ -880,49 +859,17 @@ TEST_F(VitraneTest, CaptionAndReadOutRowFollowTheirFormulas) {
 
 // --- rendering ----------------------------------------------------------------------------------------
 
-struct Png {
-  cairo_surface_t* surface = nullptr;
-  ~Png() {
-    if (surface) cairo_surface_destroy(surface);
-  }
-  std::array<int, 3> rgb(int x, int y) const {
-    const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
-    uint32_t px;
-    std::memcpy(&px, row + 4 * x, 4);
-    return {int((px >> 16) & 0xFF), int((px >> 8) & 0xFF), int(px & 0xFF)};
-  }
-};
-
-Png decodePng(const std::vector<uint8_t>& bytes) {
-  struct Reader {
-    const std::vector<uint8_t>* bytes;
-    size_t offset = 0;
-  } reader{&bytes};
-  Png png;
-  png.surface = cairo_image_surface_create_from_png_stream(
-      [](void* closure, unsigned char* data, unsigned int length) {
-        auto* r = static_cast<Reader*>(closure);
-        if (r->offset + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
-        std::memcpy(data, r->bytes->data() + r->offset, length);
-        r->offset += length;
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &reader);
-  cairo_surface_flush(png.surface);
-  return png;
-}
-
 TEST_F(VitraneTest, RenderedChartShowsRedDotsAndBlueCrossHair) {
   VitraneHost host;
   ASSERT_EQ(host.callOk(id::GetData), 1);
   host.let(id::Temperature, com::Variant(450.0));
   ASSERT_EQ(host.callOk(id::CmdTemperature), 0);
   std::vector<uint8_t> bytes;
-  ASSERT_EQ(host.hosted.control->renderPng(&bytes), com::res::ok);
-  Png png = decodePng(bytes);
-  ASSERT_EQ(cairo_surface_status(png.surface), CAIRO_STATUS_SUCCESS);
-  EXPECT_EQ(cairo_image_surface_get_width(png.surface), 756);
-  EXPECT_EQ(cairo_image_surface_get_height(png.surface), 551);
+  ASSERT_EQ(host.control().renderPng(&bytes), com::res::ok);
+  const PngImage png = decodePng(bytes);
+  ASSERT_EQ(png.status(), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(png.width(), 756);
+  EXPECT_EQ(png.height(), 551);
 
   const Json state = host.state();
   const Json& dot = state.control("PicXYArea")["persistent"][50];
@@ -950,4 +897,4 @@ TEST_F(VitraneTest, RenderedChartShowsRedDotsAndBlueCrossHair) {
 }
 
 }  // namespace
-}  // namespace eq::test
+}  // namespace eq::testing

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 
-#include "bar_host.h"
+#include "platform/container/property_bag_file.h"
 #include "platform/runtime/run_time_error.h"
+#include "tests/support/control_host.h"
 
 namespace eq::testing {
 namespace {
@@ -41,15 +43,14 @@ constexpr float kWidth = 12000, kHeight = 9000;
 class RegistryEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    folder_ = makeTempFolder("extreme");
-    com::Registry::setLocation(folder_ / "registry.txt");
+    registry_ = std::make_unique<TempRegistry>("extreme");
     for (const char* library : {"Ammonia.ocx", "Ethylene.ocx", "Vitrane.ocx"})
       container::registerLibrary(kLibraryDir / library);
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override { registry_.reset(); }
 
  private:
-  fs::path folder_;
+  std::unique_ptr<TempRegistry> registry_;
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new RegistryEnvironment);
 
@@ -214,7 +215,7 @@ std::vector<const char*> readableProperties(const char* progId) {
   return {"Temperature", "Pressure", "Feed", "ReactionDegree"};
 }
 
-void expectHandlerOutcome(HostedBar& host, com::Result r, int error, const char* what) {
+void expectHandlerOutcome(ControlHost& host, com::Result r, int error, const char* what) {
   SCOPED_TRACE(what);
   if (error == 0) {
     EXPECT_EQ(r, com::res::ok);
@@ -241,12 +242,12 @@ void expectCall(const CallOutcome& out, int error, const char* what) {
 
 /// Saves the control, reloads the bag's text into a new control and checks
 /// that every readable value and the bag saved again come back bit for bit.
-void expectRoundTrip(HostedBar& host, const char* progId) {
+void expectRoundTrip(ControlHost& host, const char* progId) {
   container::PropertyBagFile saved;
   com::ErrorInfo error;
   ASSERT_EQ(host.control().save(&saved, &error), com::res::ok) << error.description;
   container::PropertyBagFile reread = container::PropertyBagFile::parse(saved.serialize(), "round trip");
-  HostedBar copy(progId);
+  ControlHost copy(progId);
   ASSERT_EQ(copy.control().load(&reread, &error), com::res::ok) << error.description;
   for (const char* property : readableProperties(progId)) {
     EXPECT_TRUE(sameBits(copy.get(property), host.get(property)))
@@ -258,13 +259,13 @@ void expectRoundTrip(HostedBar& host, const char* progId) {
 }
 
 /// A click at the middle of the plot box, in control pixels.
-com::Result clickPlot(HostedBar& host, float width, float height) {
+com::Result clickPlot(ControlHost& host, float width, float height) {
   return host.control().mouseDown(1, 0, 0.525f * width / 15, 0.475f * height / 15);
 }
 
 /// ReactionDegree after GetData with the initial conditions.
 double solverResult(const char* progId) {
-  HostedBar host(progId);
+  ControlHost host(progId);
   host.initNew();
   EXPECT_EQ(host.getData().result, com::res::ok);
   return host.get("ReactionDegree");
@@ -274,7 +275,7 @@ class ExtremePropertyTest : public ::testing::TestWithParam<PropertyRow> {};
 
 TEST_P(ExtremePropertyTest, GivesTheExpectedOutcomeAndRoundTrips) {
   const PropertyRow& row = GetParam();
-  HostedBar host(row.progId);
+  ControlHost host(row.progId);
   host.initNew();
   expectHandlerOutcome(host, host.resize(kWidth, kHeight), 0, "first resize");
 
@@ -315,7 +316,7 @@ class ExtremeSizeTest : public ::testing::TestWithParam<SizeRow> {};
 
 TEST_P(ExtremeSizeTest, LaysOutOrFailsWithOverflowAndKeepsWorking) {
   const SizeRow& row = GetParam();
-  HostedBar host(row.progId);
+  ControlHost host(row.progId);
   host.initNew();
   expectHandlerOutcome(host, host.resize(row.width, row.height), row.resizeError, "resize");
   CallOutcome data = host.getData();

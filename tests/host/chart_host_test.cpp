@@ -12,14 +12,14 @@
 #include "host/command_line.h"
 #include "host/session.h"
 #include "platform/com/registry.h"
-#include "tests/container/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace eq::host {
 namespace {
 
-using container::test::readText;
-using container::test::TempFolder;
-using container::test::writeText;
+using eq::testing::readText;
+using eq::testing::TempFolder;
+using eq::testing::writeText;
 
 struct Outcome {
   int status = -1;

@@ -17,12 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 
-#include "bar_host.h"
 #include "platform/runtime/run_time_error.h"
+#include "tests/support/control_host.h"
 
 namespace eq::testing {
 namespace {
@@ -177,11 +178,10 @@ class HostileLibraryTest : public ::testing::TestWithParam<Case> {
     if (++casesInThisProcess > 1) GTEST_SKIP() << "needs a process of its own; run through ctest";
 
     const Case& c = GetParam();
-    folder_ = makeTempFolder("hostile");
+    temp_ = std::make_unique<TempFolder>("hostile");
+    folder_ = temp_->path();
     fs::create_directory(folder_ / "real");
-    fs::copy_file(kLibraryDir / c.controlFile, folder_ / c.controlFile);
-    // The copy finds the platform beside itself, as an installed control does.
-    fs::create_symlink(kLibraryDir / "libeqplatform.so.1", folder_ / "libeqplatform.so.1");
+    copyControlLibrary(kLibraryDir, c.controlFile, folder_);
     if (c.otherFile) fs::create_symlink(kLibraryDir / c.otherFile, folder_ / c.otherFile);
     placeStandIn(c.stand);
     setMode(c.mode);
@@ -193,7 +193,7 @@ class HostileLibraryTest : public ::testing::TestWithParam<Case> {
   }
   void TearDown() override {
     unsetenv("EQCHARTS_HOSTILE_MODE");
-    if (!folder_.empty()) fs::remove_all(folder_);
+    temp_.reset();
   }
 
   void placeStandIn(Stand stand) {
@@ -213,7 +213,7 @@ class HostileLibraryTest : public ::testing::TestWithParam<Case> {
   }
 
   /// GetData and, on Vitrane, a read-out: the outcome of the case.
-  void expectOutcome(HostedBar& host) {
+  void expectOutcome(ControlHost& host) {
     const Case& c = GetParam();
     host.site().clearRecords();
     host.sink().clearRecords();
@@ -241,7 +241,7 @@ class HostileLibraryTest : public ::testing::TestWithParam<Case> {
       }
       if (c.readout) {
         const Json state = host.state();
-        const Json* label = findChild(state["control"], "lblEfficiency");
+        const Json* label = state["control"].findControl("lblEfficiency");
         ASSERT_NE(label, nullptr);
         EXPECT_EQ((*label)["caption"].text, c.readout);
       }
@@ -263,7 +263,7 @@ class HostileLibraryTest : public ::testing::TestWithParam<Case> {
   }
 
   /// A GetData that must succeed, with its one DataReady.
-  static void expectWorking(HostedBar& host) {
+  static void expectWorking(ControlHost& host) {
     host.sink().clearRecords();
     CallOutcome out = host.getData();
     ASSERT_EQ(out.result, com::res::ok) << out.error.description;
@@ -271,13 +271,14 @@ class HostileLibraryTest : public ::testing::TestWithParam<Case> {
     EXPECT_EQ(host.sink().events().size(), 1u);
   }
 
+  std::unique_ptr<TempFolder> temp_;
   fs::path folder_;
 };
 
 TEST_P(HostileLibraryTest, ControlFailsAsSpecifiedAndKeepsWorking) {
   const Case& c = GetParam();
   {
-    HostedBar hostile(c.progId);
+    ControlHost hostile(c.progId);
     hostile.initNew();
     ASSERT_EQ(hostile.resize(12000, 9000), com::res::ok);
     expectOutcome(hostile);
@@ -296,7 +297,7 @@ TEST_P(HostileLibraryTest, ControlFailsAsSpecifiedAndKeepsWorking) {
   }
 
   com::Registry::setLocation(folder_ / "real" / "registry.txt");
-  HostedBar real(c.progId);
+  ControlHost real(c.progId);
   real.initNew();
   ASSERT_EQ(real.resize(12000, 9000), com::res::ok);
   expectWorking(real);

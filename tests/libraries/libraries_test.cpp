@@ -24,9 +24,10 @@
 #include "platform/com/registry.h"
 #include "platform/container/create.h"
 #include "platform/container/site.h"
-#include "tests/controls_vitrane/form_json.h"
+#include "tests/support/control_host.h"
+#include "tests/support/png_image.h"
 
-namespace eq::test {
+namespace eq::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,16 +56,6 @@ const Library kLibraries[] = {
 
 std::string nameOf(const ::testing::TestParamInfo<Library>& info) { return info.param.className; }
 void PrintTo(const Library& library, std::ostream* out) { *out << library.path; }
-
-/// Points the process's registry at a file for the scope, then back.
-class RegistryLocation {
- public:
-  explicit RegistryLocation(const fs::path& file) : saved_(com::Registry::location()) { com::Registry::setLocation(file); }
-  ~RegistryLocation() { com::Registry::setLocation(saved_); }
-
- private:
-  fs::path saved_;
-};
 
 /// A control library opened the way a container opens it, with its server entries.
 struct LoadedLibrary {
@@ -99,58 +90,6 @@ struct LoadedLibrary {
   com::GetClassObjectFn* getClassObject = nullptr;
   Guid clsid;
 };
-
-/// A fresh folder under the temporary folder, removed with the object.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "libraries-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
-    path_ = pattern;
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct Image {
-  std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface{nullptr, cairo_surface_destroy};
-  int width() const { return cairo_image_surface_get_width(surface.get()); }
-  int height() const { return cairo_image_surface_get_height(surface.get()); }
-  std::array<int, 3> rgb(int x, int y) const {
-    const uint8_t* row = cairo_image_surface_get_data(surface.get()) + y * cairo_image_surface_get_stride(surface.get());
-    uint32_t argb;
-    std::memcpy(&argb, row + x * 4, 4);
-    return {int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF)};
-  }
-};
-
-Image decodePng(const std::string& png) {
-  struct Reader {
-    const std::string* bytes;
-    size_t pos = 0;
-  } reader{&png};
-  Image image;
-  image.surface.reset(cairo_image_surface_create_from_png_stream(
-      [](void* closure, unsigned char* data, unsigned int length) {
-        auto* r = static_cast<Reader*>(closure);
-        if (r->pos + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
-        std::memcpy(data, r->bytes->data() + r->pos, length);
-        r->pos += length;
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &reader));
-  if (cairo_surface_status(image.surface.get()) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("PNG does not decode");
-  cairo_surface_flush(image.surface.get());
-  return image;
-}
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
@@ -292,9 +231,8 @@ TEST(Libraries, EachCanUnloadOnlyWhenItsOwnObjectsAndLocksAreGone) {
 
 TEST_P(LibraryTest, RegistersItsRecordsAndUnregistersToTheSameBytes) {
   const Library& library = GetParam();
-  TempFolder folder;
-  const fs::path file = folder.path() / "registry.txt";
-  RegistryLocation location(file);
+  TempRegistry registry("libraries");
+  const fs::path file = registry.file();
   // Another library and a foreign key are there before and must stay untouched.
   {
     com::Registry reg = com::Registry::open(file);
@@ -443,7 +381,7 @@ struct Patch {
   int x0, y0, x1, y1;  // pixels, end exclusive
 };
 
-std::array<double, 3> meanOver(const Image& image, const Patch& p) {
+std::array<double, 3> meanOver(const PngImage& image, const Patch& p) {
   std::array<double, 3> sum{};
   for (int y = p.y0; y < p.y1; ++y)
     for (int x = p.x0; x < p.x1; ++x)
@@ -466,7 +404,8 @@ TEST_P(LibraryTest, TextureTopLeftAndWindowBackgroundBeyond) {
   std::vector<uint8_t> png;
   ASSERT_EQ(control->renderPng(&png), res::ok);
   control->setSite(nullptr);
-  const Image image = decodePng(std::string(png.begin(), png.end()));
+  const PngImage image = decodePng(png);
+  ASSERT_EQ(image.status(), CAIRO_STATUS_SUCCESS);
   ASSERT_EQ(image.width(), 934);
   ASSERT_EQ(image.height(), 667);
 
@@ -501,7 +440,7 @@ std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 TEST_P(LibraryTest, ChartHostRendersTheDesignedStateByProgId) {
   const Library& library = GetParam();
-  TempFolder folder;
+  TempFolder folder("libraries");
   const fs::path registry = folder.path() / "registry.txt";
   const fs::path log = folder.path() / "log.txt";
   const fs::path png = folder.path() / (std::string(library.className) + ".png");
@@ -509,7 +448,8 @@ TEST_P(LibraryTest, ChartHostRendersTheDesignedStateByProgId) {
   ASSERT_EQ(run(host + " register " + quoted(library.path) + " >" + quoted(log) + " 2>&1"), 0) << readText(log);
   ASSERT_EQ(run(host + " render " + library.progId + " --design -o " + quoted(png) + " >" + quoted(log) + " 2>&1"), 0)
       << readText(log);
-  const Image image = decodePng(readText(png));
+  const PngImage image = decodePng(readText(png));
+  ASSERT_EQ(image.status(), CAIRO_STATUS_SUCCESS);
   EXPECT_EQ(image.width(), 756);   // 11340 / 15
   EXPECT_EQ(image.height(), 551);  // 8265 / 15, rounded up
 }
@@ -517,4 +457,4 @@ TEST_P(LibraryTest, ChartHostRendersTheDesignedStateByProgId) {
 INSTANTIATE_TEST_SUITE_P(Each, LibraryTest, ::testing::ValuesIn(kLibraries), nameOf);
 
 }  // namespace
-}  // namespace eq::test
+}  // namespace eq::testing

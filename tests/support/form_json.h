@@ -1,17 +1,17 @@
-// A small reader for the control's form document (dumpState), enough to look
-// up constituent controls and their drawing in the tests.
-#ifndef EQCHARTS_TESTS_CONTROLS_VITRANE_FORM_JSON_H
-#define EQCHARTS_TESTS_CONTROLS_VITRANE_FORM_JSON_H
+// A small reader for the form document a control dumps (dumpState): enough to
+// walk objects and arrays, read numbers, strings and booleans, and look up
+// constituent controls and their drawing.
+#ifndef EQCHARTS_TESTS_SUPPORT_FORM_JSON_H
+#define EQCHARTS_TESTS_SUPPORT_FORM_JSON_H
 
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace eq::test {
+namespace eq::testing {
 
 struct Json {
   enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
@@ -40,7 +40,8 @@ struct Json {
     return value;
   }
 
-  /// Depth-first search of the form tree for a constituent control.
+  /// Depth-first search of the form tree for a constituent control named
+  /// `name` (array index `index`, -1 for none); the user control itself never matches.
   const Json* findControl(std::string_view name, int index = -1) const {
     if (kind == Kind::Object) {
       auto n = members.find("name");
@@ -105,30 +106,30 @@ struct Json {
       v.kind = Kind::Object;
       ++p;
       skip(t, p);
-      if (t[p] == '}') return ++p, v;
+      if (p < t.size() && t[p] == '}') return ++p, v;
       for (;;) {
         skip(t, p);
-        if (t[p] != '"') fail(t, p, "expected a key");
+        if (p >= t.size() || t[p] != '"') fail(t, p, "expected a key");
         std::string key = parseString(t, p);
         skip(t, p);
-        if (t[p] != ':') fail(t, p, "expected ':'");
+        if (p >= t.size() || t[p] != ':') fail(t, p, "expected ':'");
         ++p;
         v.members[key] = parseValue(t, p);
         skip(t, p);
-        if (t[p] == ',') { ++p; continue; }
-        if (t[p] == '}') { ++p; break; }
+        if (p < t.size() && t[p] == ',') { ++p; continue; }
+        if (p < t.size() && t[p] == '}') { ++p; break; }
         fail(t, p, "expected ',' or '}'");
       }
     } else if (c == '[') {
       v.kind = Kind::Array;
       ++p;
       skip(t, p);
-      if (t[p] == ']') return ++p, v;
+      if (p < t.size() && t[p] == ']') return ++p, v;
       for (;;) {
         v.items.push_back(parseValue(t, p));
         skip(t, p);
-        if (t[p] == ',') { ++p; continue; }
-        if (t[p] == ']') { ++p; break; }
+        if (p < t.size() && t[p] == ',') { ++p; continue; }
+        if (p < t.size() && t[p] == ']') { ++p; break; }
         fail(t, p, "expected ',' or ']'");
       }
     } else if (c == '"') {
@@ -152,6 +153,9 @@ struct Json {
   }
 };
 
-}  // namespace eq::test
+/// Numbers of single-precision values are written in their shortest float form.
+inline float asFloat(const Json& v) { return static_cast<float>(v.number); }
+
+}  // namespace eq::testing
 
 #endif

@@ -1,23 +1,27 @@
-#ifndef EQCHARTS_TESTS_CONTAINER_TEMP_FOLDER_H
-#define EQCHARTS_TESTS_CONTAINER_TEMP_FOLDER_H
-
-#include <filesystem>
-#include <fstream>
-#include <algorithm>
-#include <iterator>
-#include <string>
-#include <vector>
+// Temporary folders and whole-file reads and writes for the tests.
+#ifndef EQCHARTS_TESTS_SUPPORT_TEMP_FOLDER_H
+#define EQCHARTS_TESTS_SUPPORT_TEMP_FOLDER_H
 
 #include <unistd.h>
 
-namespace eq::container::test {
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace eq::testing {
 
 /// A fresh folder under the system's temporary folder, removed with its contents.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "eqcharts-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+  explicit TempFolder(const std::string& stem = "eqcharts-test") {
+    std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder from " + pattern);
+    path_ = pattern;
   }
   ~TempFolder() {
     std::error_code ec;
@@ -51,6 +55,6 @@ inline std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
   return names;
 }
 
-}  // namespace eq::container::test
+}  // namespace eq::testing
 
 #endif
