@@ -44,8 +44,9 @@ HostedControl createControl(const com::Registry& registry, std::string_view prog
 HostedControl createControl(std::string_view progId);
 
 /// Loads the library and calls its DllRegisterServer / DllUnregisterServer,
-/// which write into the registry at Registry::location(). The path is made
-/// absolute first (the registry records the library's own path).
+/// which write into the registry at Registry::location(). The path is resolved
+/// first, symbolic links included, so the registry records where the library
+/// really is (and the folder its outside libraries are looked up in).
 /// Throws RuntimeError FileNotFound / EntryPointNotFound, or ContainerError
 /// with the entry's failed result.
 void registerLibrary(const std::filesystem::path& library);
