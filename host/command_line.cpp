@@ -99,7 +99,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   if (command != "render") throw UsageError("unknown command \"" + command + "\" (register, unregister or render)");
 
   line.command = Command::Render;
-  if (i >= args.size() || args[i].starts_with("-")) throw UsageError("render needs a PROGID");
+  if (i >= args.size() || args[i].empty() || args[i].starts_with("-")) throw UsageError("render needs a PROGID");
   line.progId = args[i++];
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];

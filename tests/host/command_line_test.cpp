@@ -102,6 +102,8 @@ TEST(CommandLine, BadLinesSayWhichArgumentAndWhy) {
       EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << c.line << " -> " << e.what();
     }
   }
+  // An empty argument cannot be written in the table's space-separated lines.
+  EXPECT_THROW(parseCommandLine({"render", ""}), UsageError);
 }
 
 }  // namespace
