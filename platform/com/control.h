@@ -46,7 +46,7 @@ class ControlSite {
 /// with the event's DISPID (InvokeKind::Method, no arguments).
 class ConnectionPoint : public Object {
  public:
-  static constexpr Guid iid = makeGuid(0xB196B286, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07});
+  static constexpr Guid iid = makeGuid(0x6C0E2F53, 0x3D4A, 0x4B8E, {0x9A, 0x51, 0x2E, 0x7B, 0x60, 0x14, 0xC3, 0x03});
   /// ok and a cookie (slot index plus one, never 0); the sink is retained until unadvise.
   virtual Result advise(Dispatch* sink, uint32_t* cookie) = 0;
   /// ok; noConnection for a cookie that is not connected.
@@ -96,7 +96,7 @@ class Control : public Object {
 /// Makes control objects of one class.
 class ClassFactory : public Object {
  public:
-  static constexpr Guid iid = makeGuid(0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
+  static constexpr Guid iid = makeGuid(0x6C0E2F54, 0x3D4A, 0x4B8E, {0x9A, 0x51, 0x2E, 0x7B, 0x60, 0x14, 0xC3, 0x04});
   /// outer must be null (noAggregation otherwise); ok and the object's iid interface in *out.
   virtual Result createInstance(Object* outer, const Guid& iid, void** out) = 0;
   virtual Result lockServer(bool lock) = 0;

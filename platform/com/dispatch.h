@@ -67,7 +67,7 @@ struct TypeLibraryDesc {
   uint16_t minorVersion = 0;
   uint32_t locale = 1033;
   bool controlLibrary = true;
-  std::string importedLibrary = "stdole";  ///< where the base dispatch interface comes from
+  std::string importedLibrary = "automation";  ///< the library the base dispatch interface comes from
   InterfaceDesc defaultInterface;
   ClassDesc coClass;
   InterfaceDesc eventInterface;
@@ -81,7 +81,7 @@ struct TypeLibraryDesc {
 /// Late-bound access to an object's members.
 class Dispatch : public Object {
  public:
-  static constexpr Guid iid = makeGuid(0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
+  static constexpr Guid iid = makeGuid(0x6C0E2F55, 0x3D4A, 0x4B8E, {0x9A, 0x51, 0x2E, 0x7B, 0x60, 0x14, 0xC3, 0x05});
 
   /// ok and *id; unknownName when no member has that name (case-insensitive).
   virtual Result idOfName(std::string_view name, DispId* id) = 0;

@@ -13,7 +13,7 @@ namespace eq::com {
 /// Each interface type carries `static constexpr Guid iid`.
 class Object {
  public:
-  static constexpr Guid iid = makeGuid(0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
+  static constexpr Guid iid = makeGuid(0x6C0E2F50, 0x3D4A, 0x4B8E, {0x9A, 0x51, 0x2E, 0x7B, 0x60, 0x14, 0xC3, 0x00});
 
   /// ok and a retained pointer in *out; noInterface and *out = nullptr otherwise;
   /// nullPointer when out is null.

@@ -233,8 +233,10 @@ class ClassObject final : public com::ClassFactory, public com::ResourceSource {
 
 // --- registration records -------------------------------------------------------------
 
-// The marshaller class that standard automation interfaces name as their proxy.
-constexpr const char* kAutomationProxy = "{00020424-0000-0000-C000-000000000046}";
+// The class that stands between a container and an interface it reaches by
+// dispatch. Calls never leave the process here, so it is a name, not a class
+// anyone creates.
+constexpr const char* kAutomationProxy = "{6C0E2F56-3D4A-4B8E-9A51-2E7B6014C306}";
 
 struct Keys {
   std::string typeLib;         // TypeLib\{libid}
