@@ -93,7 +93,7 @@ main() {
   fi
   cmake --build "$build" -j"$(nproc)" --target eqcharts_fuzzers >/dev/null
 
-  export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
+  export LSAN_OPTIONS="suppressions=$here/../tests/lsan.supp:print_suppressions=0"
   # A small quarantine and no fill of new blocks: the inputs are small, and a
   # large quarantine turns every allocation into fresh pages (half the speed).
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:quarantine_size_mb=16:max_malloc_fill_size=0:${ASAN_OPTIONS:-}"
