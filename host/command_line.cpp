@@ -40,7 +40,8 @@ Options:
   --library-path DIR    also look for outside libraries in DIR (repeatable)
 
 Actions (render):
-  --size WxH            set the size in twips
+  --size WxH            set the size in twips (a control not sized by its first
+                        action is laid out at its design extent once set up)
   --design, --run       ambient user mode (default: run)
   --new                 set up as a new control (done before the first action
                         that reaches the control, unless that is --load)
