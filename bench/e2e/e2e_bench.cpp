@@ -6,9 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "platform/container/create.h"
 #include "platform/container/property_bag_file.h"
 #include "platform/container/site.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -26,17 +25,13 @@ namespace fs = std::filesystem;
 class Registry {
  public:
   Registry() {
-    std::string pattern = (fs::temp_directory_path() / "e2e-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
-    folder_ = pattern;
     com::Registry::setLocation(folder_ / "registry.txt");
     for (const char* library : {"Ammonia.ocx", "Ethylene.ocx", "Vitrane.ocx"})
       container::registerLibrary(fs::path(EQCHARTS_LIBRARY_DIR) / library);
   }
-  ~Registry() { fs::remove_all(folder_); }
 
  private:
-  fs::path folder_;
+  testing::TempFolder folder_{"e2e-bench"};
 };
 
 long peakRssKilobytes() {
