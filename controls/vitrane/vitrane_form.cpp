@@ -11,11 +11,15 @@ namespace {
 struct LabelDesign {
   float left, top, width, height;
   const char* caption;
+  bool autoSize = false;
 };
 
+// AutoSize goes on before the designed size is set, so the label starts at
+// that size and fits itself to a caption only when the caption changes.
 forms::Label& addLabel(forms::Surface& parent, const char* name, int index, const LabelDesign& d) {
   forms::Label& label = parent.addLabel(name, index);
   label.setCaption(d.caption);
+  label.setAutoSize(d.autoSize);
   label.setLeft(d.left);
   label.setTop(d.top);
   label.setWidth(d.width);
@@ -51,20 +55,18 @@ VitraneForm buildVitraneForm(forms::UserControl& surface) {
   form.lblTemperature->setForeColor(kValueBlue);
 
   form.LabelTemperature =
-      &addHiddenPlotLabel(plot, "LabelTemperature", {2520, 4800, 1365, 195, "Θερμοκρασία (  C):"});
-  form.LabelTemperature->setAutoSize(true);
+      &addHiddenPlotLabel(plot, "LabelTemperature", {2520, 4800, 1365, 195, "Θερμοκρασία (  C):", true});
 
   form.lblEfficiency = &addHiddenPlotLabel(plot, "lblEfficiency", {1680, 4860, 495, 195, "100,55"});
   form.lblEfficiency->setForeColor(kValueBlue);
 
   form.LabelEfficiency = &addHiddenPlotLabel(plot, "LabelEfficiency", {600, 4860, 1005, 195, "Απόδοση (%): "});
 
-  form.LabelGraf = &addHiddenPlotLabel(plot, "LabelGraf", {480, 3720, 2175, 195, "12% Διοξείδιο Θείου σε Αέρα"});
+  form.LabelGraf = &addHiddenPlotLabel(plot, "LabelGraf", {480, 3720, 2175, 195, "12% Διοξείδιο Θείου σε Αέρα", true});
   form.LabelGraf->setOpaque(true);
   form.LabelGraf->setBackColor(forms::systemColor(forms::SystemColor::WindowBackground));
   form.LabelGraf->setForeColor(kCaptionOlive);
   form.LabelGraf->setAlignment(forms::Alignment::Center);
-  form.LabelGraf->setAutoSize(true);
 
   form.Labelo = &addHiddenPlotLabel(plot, "Labelo", {3600, 4680, 135, 255, "o"});
 

@@ -94,7 +94,8 @@ class Dispatch : public Object {
   /// exception: the member failed; *error (when given) holds the run time's number and text
   /// and the member's name as source. fail: an internal error (number 0, text in *error).
   /// notImplemented: the member is described but the object binds no code to it.
-  /// wrongThread: called off the object's thread. On failure *result is left as it was.
+  /// wrongThread: called off the object's thread. A method that ran and failed (exception,
+  /// fail, outOfMemory) sets *result to 0 in its type; every other failure leaves *result as it was.
   virtual Result invoke(DispId id, InvokeKind kind, std::span<const Variant> args, Variant* result,
                         ErrorInfo* error) = 0;
   /// The type information that describes this object's members; owned by the object's library.

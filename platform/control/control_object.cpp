@@ -317,6 +317,10 @@ Result ControlObject::invoke(DispId id, InvokeKind kind, std::span<const Variant
   handlerFailed_ = outer || handlerFailed_;
   if (com::failed(r)) {
     if (error && (r == res::exception || r == res::fail)) *error = std::move(info);
+    // A method that ran and failed hands back 0 in its own type, never what the caller left there.
+    if (result && kind == InvokeKind::Method && r != res::notImplemented) {
+      *result = convertTo(Variant(int32_t{0}), m->type);
+    }
     return r;
   }
   if (result) *result = std::move(value);

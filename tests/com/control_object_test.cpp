@@ -410,11 +410,13 @@ TEST_F(ControlMembersTest, BadArgumentsAndFailingMembersReportTheRunTimeError) {
     int number;
     const char* source;
     const char* mentions;
+    Variant result;  ///< a let leaves the result alone; a method that ran and failed gives 0
   };
   const Case cases[] = {
-      {"text for a Long", kCount, InvokeKind::PropertyLet, Variant("abc"), 13, "Count", "New_Count"},
-      {"too large for a Long", kCount, InvokeKind::PropertyLet, Variant(1e10), 6, "Count", "New_Count"},
-      {"division by a zero Count", kDivide, InvokeKind::Method, std::nullopt, 11, "Divide", "Count 0"},
+      {"text for a Long", kCount, InvokeKind::PropertyLet, Variant("abc"), 13, "Count", "New_Count", kSentinel},
+      {"too large for a Long", kCount, InvokeKind::PropertyLet, Variant(1e10), 6, "Count", "New_Count", kSentinel},
+      {"division by a zero Count", kDivide, InvokeKind::Method, std::nullopt, 11, "Divide", "Count 0",
+       Variant(int32_t{0})},
   };
   ASSERT_EQ(let(kCount, Variant(int32_t{0})), res::ok);
   for (const Case& c : cases) {
@@ -424,7 +426,7 @@ TEST_F(ControlMembersTest, BadArgumentsAndFailingMembersReportTheRunTimeError) {
     std::vector<Variant> args;
     if (c.arg) args.push_back(*c.arg);
     EXPECT_EQ(dispatch->invoke(c.id, c.kind, args, &result, &error), res::exception);
-    EXPECT_EQ(result, kSentinel);
+    EXPECT_EQ(result, c.result);
     EXPECT_EQ(error.number, c.number) << error.description;
     EXPECT_EQ(error.source, c.source);
     EXPECT_NE(error.description.find(c.mentions), std::string::npos) << error.description;

@@ -47,7 +47,7 @@ class VitraneHost : public ControlHost {
   }
   /// Calls a method; the result code, its value and error details come back.
   using Call = CallOutcome;
-  Call call(com::DispId member) { return invoke(member, com::InvokeKind::Method); }
+  Call call(com::DispId member) { return callMethod(member); }
   /// Calls a method that must succeed and returns its 32-bit result.
   int32_t callOk(com::DispId member) {
     Call c = call(member);

@@ -18,6 +18,7 @@ TEST(MissingIntegrationLibrary, GetDataFailsAfterPlottingAndClicksFailAtTheReadO
   const VitraneHost::Call call = host.call(id::GetData);
   EXPECT_EQ(call.result, com::res::exception);
   EXPECT_EQ(call.error.number, 53) << call.error.description;
+  EXPECT_EQ(call.value, com::Variant(int32_t{0})) << "a failed method's result";
   EXPECT_NE(call.error.description.find("integration"), std::string::npos) << call.error.description;
   EXPECT_EQ(host.countEvents(id::DataReady), 0);
 

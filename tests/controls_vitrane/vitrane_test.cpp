@@ -160,25 +160,26 @@ TEST_F(VitraneTest, StartsFromTheDesignedForm) {
     const char* name;
     int index;
     const char* parent;
-    double left, top, width, height;  // width and height < 0: sized to the caption
+    double left, top, width, height;  // as designed; AutoSize only acts on a later caption
+    bool autoSize;                    // labels only
     const char* caption;              // nullptr: a picture box
     bool visible;
     const char* foreColor;            // nullptr: not checked
   };
   const std::vector<Row> rows = {
-      {"Canvas", -1, "UserControl", 120, 0, 12000, 9000, nullptr, true, nullptr},
-      {"PicXYArea", -1, "Canvas", 2640, 960, 8040, 5325, nullptr, true, nullptr},
-      {"lblTemperature", -1, "PicXYArea", 3960, 4860, 270, 195, "700", false, "#0000FF"},
-      {"LabelTemperature", -1, "PicXYArea", 2520, 4800, -1, -1, "Θερμοκρασία (  C):", false, nullptr},
-      {"lblEfficiency", -1, "PicXYArea", 1680, 4860, 495, 195, "100,55", false, "#0000FF"},
-      {"LabelEfficiency", -1, "PicXYArea", 600, 4860, 1005, 195, "Απόδοση (%): ", false, nullptr},
-      {"LabelGraf", -1, "PicXYArea", 480, 3720, -1, -1, "12% Διοξείδιο Θείου σε Αέρα", false, "#808000"},
-      {"Labelo", -1, "PicXYArea", 3600, 4680, 135, 255, "o", false, nullptr},
-      {"Labelt", 0, "Canvas", 3000, 6840, 510, 195, "Label1", true, nullptr},
-      {"Labelt", 1, "Canvas", 4080, 6840, 555, 240, "Label2", true, nullptr},
-      {"Labelt", 2, "Canvas", 4920, 6840, 510, 195, "Label3", true, nullptr},
-      {"Labelt", 3, "Canvas", 5640, 6840, 645, 240, "Label4", true, nullptr},
-      {"Labelt", 4, "Canvas", 6360, 6840, 510, 285, "Label5", true, nullptr},
+      {"Canvas", -1, "UserControl", 120, 0, 12000, 9000, false, nullptr, true, nullptr},
+      {"PicXYArea", -1, "Canvas", 2640, 960, 8040, 5325, false, nullptr, true, nullptr},
+      {"lblTemperature", -1, "PicXYArea", 3960, 4860, 270, 195, false, "700", false, "#0000FF"},
+      {"LabelTemperature", -1, "PicXYArea", 2520, 4800, 1365, 195, true, "Θερμοκρασία (  C):", false, nullptr},
+      {"lblEfficiency", -1, "PicXYArea", 1680, 4860, 495, 195, false, "100,55", false, "#0000FF"},
+      {"LabelEfficiency", -1, "PicXYArea", 600, 4860, 1005, 195, false, "Απόδοση (%): ", false, nullptr},
+      {"LabelGraf", -1, "PicXYArea", 480, 3720, 2175, 195, true, "12% Διοξείδιο Θείου σε Αέρα", false, "#808000"},
+      {"Labelo", -1, "PicXYArea", 3600, 4680, 135, 255, false, "o", false, nullptr},
+      {"Labelt", 0, "Canvas", 3000, 6840, 510, 195, false, "Label1", true, nullptr},
+      {"Labelt", 1, "Canvas", 4080, 6840, 555, 240, false, "Label2", true, nullptr},
+      {"Labelt", 2, "Canvas", 4920, 6840, 510, 195, false, "Label3", true, nullptr},
+      {"Labelt", 3, "Canvas", 5640, 6840, 645, 240, false, "Label4", true, nullptr},
+      {"Labelt", 4, "Canvas", 6360, 6840, 510, 285, false, "Label5", true, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.name) + "(" + std::to_string(row.index) + ")");
@@ -186,15 +187,12 @@ TEST_F(VitraneTest, StartsFromTheDesignedForm) {
     EXPECT_EQ(c["parent"].str(), row.parent);
     EXPECT_EQ(c["left"].num(), row.left);
     EXPECT_EQ(c["top"].num(), row.top);
-    if (row.width >= 0) {
-      EXPECT_EQ(c["width"].num(), row.width);
-      EXPECT_EQ(c["height"].num(), row.height);
-    } else {
-      EXPECT_TRUE(c["autoSize"].flag());
-    }
+    EXPECT_EQ(c["width"].num(), row.width);
+    EXPECT_EQ(c["height"].num(), row.height);
     EXPECT_EQ(c["visible"].flag(), row.visible);
     if (row.caption) {
       EXPECT_EQ(c["caption"].str(), row.caption);
+      EXPECT_EQ(c["autoSize"].flag(), row.autoSize);
     }
     if (row.foreColor) {
       EXPECT_EQ(c["foreColor"].str(), row.foreColor);

@@ -83,8 +83,9 @@ void PrintTo(const PropertyRow& r, std::ostream* os) {
 // current bar, or GetData's previous bar); 130 or more draws no previous bar.
 // Vitrane: Temperature is taken as it is and only the read-out uses it; one
 // that is not finite in single precision fails CmdTemperature with overflow.
-// SulfurDioxideFeed is a Long: a double outside its range or NaN fails the let
-// with overflow and leaves the feed; GetData forces a feed outside 0..1 to 1.
+// SulfurDioxideFeed is a Long: a fraction rounds half to even (0.5 to 0, 2.5 to
+// 2); a double outside its range or NaN fails the let with overflow and leaves
+// the feed; GetData forces a feed outside 0..1 to 1.
 const PropertyRow kPropertyRows[] = {
     {kNitrane, "Temperature", kNaN, 0, 0, kFp, 300},
     {kNitrane, "Temperature", kInf, 0, 0, 0, 550},
@@ -179,6 +180,8 @@ const PropertyRow kPropertyRows[] = {
     {kVitrane, "SulfurDioxideFeed", 1e308, kOverflow, 0, 0, 1},
     {kVitrane, "SulfurDioxideFeed", -1e308, kOverflow, 0, 0, 1},
     {kVitrane, "SulfurDioxideFeed", -0.0, 0, 0, 0, 0},
+    {kVitrane, "SulfurDioxideFeed", 0.5, 0, 0, 0, 0},
+    {kVitrane, "SulfurDioxideFeed", 2.5, 0, 0, 0, 1},
     {kVitrane, "SulfurDioxideFeed", kIntMax, 0, 0, 0, 1},
     {kVitrane, "SulfurDioxideFeed", kIntMin, 0, 0, 0, 1},
 };
@@ -191,8 +194,8 @@ struct SizeRow {
 
 // The bar charts lay out up to a canvas about 36,408 twips high (the value
 // axis's origin, 0.9 of the height, must fit 16 bits); Vitrane fails earlier,
-// at its temperature axis (0.95 of the width, 0.92225 of the height). A zero or
-// one-twip surface lays out.
+// at its temperature axis (0.95 of the width, 0.92225 of the height): from
+// 35,530 twips high or 34,492 wide. A zero or one-twip surface lays out.
 const SizeRow kSizeRows[] = {
     {kNitrane, 0, 0, 0},          {kNitrane, 1, 1, 0},          {kNitrane, kWidth, 36408, 0},
     {kNitrane, kWidth, 36409, kOverflow},  {kNitrane, 36409, kHeight, 0},
@@ -201,6 +204,8 @@ const SizeRow kSizeRows[] = {
     {kOlefane, kWidth, 36409, kOverflow},  {kOlefane, 36409, kHeight, 0},
     {kOlefane, 36409, 36409, kOverflow},   {kOlefane, 100000, 100000, kOverflow},
     {kVitrane, 0, 0, 0},          {kVitrane, 1, 1, 0},          {kVitrane, kWidth, 35000, 0},
+    {kVitrane, kWidth, 35529, 0},          {kVitrane, kWidth, 35530, kOverflow},
+    {kVitrane, 34491, kHeight, 0},         {kVitrane, 34492, kHeight, kOverflow},
     {kVitrane, kWidth, 36409, kOverflow},  {kVitrane, 36409, kHeight, kOverflow},
     {kVitrane, 36409, 36409, kOverflow},   {kVitrane, 100000, 100000, kOverflow},
 };
@@ -237,6 +242,14 @@ void expectCall(const CallOutcome& out, int error, const char* what) {
     EXPECT_EQ(out.result, com::res::exception);
     EXPECT_EQ(out.error.number, error) << out.error.description;
     EXPECT_FALSE(out.error.description.empty());
+  }
+}
+
+/// A method call also hands back 0 as its result when it fails.
+void expectMethodCall(const CallOutcome& out, int error, const char* what) {
+  expectCall(out, error, what);
+  if (error != 0) {
+    EXPECT_EQ(out.value, Variant(int32_t{0})) << what << ": the result of a failed call";
   }
 }
 
@@ -290,7 +303,7 @@ TEST_P(ExtremePropertyTest, GivesTheExpectedOutcomeAndRoundTrips) {
 
   expectHandlerOutcome(host, host.resize(kWidth, kHeight), row.resizeError, "resize after the let");
   CallOutcome data = host.getData();
-  expectCall(data, row.getDataError, "GetData");
+  expectMethodCall(data, row.getDataError, "GetData");
   EXPECT_EQ(host.sink().events().size(), row.getDataError == 0 ? 1u : 0u);
   if (row.getDataError == 0) {
     EXPECT_EQ(data.value.toInt32(), 1);
@@ -302,7 +315,7 @@ TEST_P(ExtremePropertyTest, GivesTheExpectedOutcomeAndRoundTrips) {
     EXPECT_TRUE(sameBits(host.get(row.property), row.after)) << host.get(row.property);
   }
   if (isVitrane(row.progId)) {
-    expectCall(host.invoke("CmdTemperature", com::InvokeKind::Method), row.readoutError, "CmdTemperature");
+    expectMethodCall(host.callMethod("CmdTemperature"), row.readoutError, "CmdTemperature");
   }
   expectHandlerOutcome(host, host.resize(kWidth, kHeight), 0, "resize after GetData");
   expectHandlerOutcome(host, clickPlot(host, kWidth, kHeight), 0, "click");
@@ -320,10 +333,10 @@ TEST_P(ExtremeSizeTest, LaysOutOrFailsWithOverflowAndKeepsWorking) {
   host.initNew();
   expectHandlerOutcome(host, host.resize(row.width, row.height), row.resizeError, "resize");
   CallOutcome data = host.getData();
-  expectCall(data, 0, "GetData");
+  expectMethodCall(data, 0, "GetData");
   EXPECT_EQ(host.sink().events().size(), 1u);
   if (isVitrane(row.progId)) {
-    expectCall(host.invoke("CmdTemperature", com::InvokeKind::Method), 0, "CmdTemperature");
+    expectMethodCall(host.callMethod("CmdTemperature"), 0, "CmdTemperature");
   }
   expectHandlerOutcome(host, clickPlot(host, row.width, row.height), 0, "click");
   expectHandlerOutcome(host, host.control().showControl(), 0, "show");

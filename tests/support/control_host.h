@@ -61,6 +61,9 @@ inline std::filesystem::path copyControlLibrary(const std::filesystem::path& lib
   return folder / file;
 }
 
+/// What a method's result holds before the call, so a test sees a failed call replace it with 0.
+inline const com::Variant kResultSentinel(int32_t{12345});
+
 struct CallOutcome {
   com::Result result = com::res::ok;
   com::ErrorInfo error;
@@ -117,7 +120,15 @@ class ControlHost {
     EXPECT_EQ(out.result, com::res::ok) << name << ": " << out.error.description;
     return out.value.toDouble();
   }
-  CallOutcome getData() { return invoke("GetData", com::InvokeKind::Method); }
+  /// Calls a method with kResultSentinel in its result.
+  CallOutcome callMethod(com::DispId member) {
+    CallOutcome out;
+    out.value = kResultSentinel;
+    out.result = hosted_.dispatch->invoke(member, com::InvokeKind::Method, {}, &out.value, &out.error);
+    return out;
+  }
+  CallOutcome callMethod(std::string_view name) { return callMethod(id(name)); }
+  CallOutcome getData() { return callMethod("GetData"); }
   com::Result resize(float width, float height) { return hosted_.control->setExtent(width, height); }
 
   Json state() {
