@@ -10,9 +10,18 @@ if(EQCHARTS_SANITIZE)
   add_link_options(-fsanitize=${EQCHARTS_SANITIZE})
 endif()
 
-# Warnings as errors and hidden symbols for the project's own code.
+# Warnings stop the build only when asked: the presets and CI ask, while a
+# packager's plain build on a newer compiler still builds past a new warning.
+option(EQCHARTS_WERROR "Treat compiler warnings as errors" OFF)
+
+# The warnings of the project's own code.
+function(eqcharts_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${EQCHARTS_WERROR}>:-Werror>)
+endfunction()
+
+# Warnings and hidden symbols for the project's own code.
 function(eqcharts_target target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  eqcharts_warnings(${target})
   set_target_properties(${target} PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden

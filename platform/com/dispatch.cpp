@@ -91,7 +91,13 @@ void writeInterface(std::string& out, const char* role, const InterfaceDesc& itf
   for (const MemberDesc& m : itf.members) {
     out += "member ";
     out += kindName(m.kind);
-    out += " " + hex32(static_cast<uint32_t>(m.id)) + " " + valueTypeName(m.type) + " " + token(m.name);
+    // Appended piece by piece: a chain of temporaries here draws a false -Wrestrict from GCC 12 at -O3.
+    out += ' ';
+    out += hex32(static_cast<uint32_t>(m.id));
+    out += ' ';
+    out += valueTypeName(m.type);
+    out += ' ';
+    out += token(m.name);
     if (!m.letArgumentName.empty()) out += " arg " + token(m.letArgumentName);
     if (!m.helpString.empty()) out += " help " + token(m.helpString);
     out += "\n";

@@ -97,7 +97,9 @@ std::string EventSink::nameOf(com::DispId id) const {
   if (hasEvents_)
     for (const auto& m : eventDesc_.members)
       if (m.id == id) return m.name;
-  return "#" + std::to_string(id);
+  std::string unnamed = "#";  // appended, not "#" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) on that
+  unnamed += std::to_string(id);
+  return unnamed;
 }
 
 com::Result EventSink::idOfName(std::string_view name, com::DispId* id) {

@@ -247,9 +247,15 @@ void requireNewChild(const Surface& parent, const std::string& name, int index) 
               name + ": control array index " + std::to_string(index) + " is negative");
   }
   if (parent.findChild(name, index) != nullptr) {
-    rt::raise(rt::ErrorNumber::InvalidProcedureCall,
-              "a control named " + name + (index >= 0 ? "(" + std::to_string(index) + ")" : "") +
-                  " already exists on this surface");
+    // Appended piece by piece: a chain of temporaries here draws a false -Wrestrict from GCC 12 at -O3.
+    std::string text = "a control named " + name;
+    if (index >= 0) {
+      text += '(';
+      text += std::to_string(index);
+      text += ')';
+    }
+    text += " already exists on this surface";
+    rt::raise(rt::ErrorNumber::InvalidProcedureCall, text);
   }
 }
 

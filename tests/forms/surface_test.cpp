@@ -57,7 +57,7 @@ TEST_F(SurfaceTest, RetainedDrawingRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "AutoRedraw " << c.autoRedrawWhenDrawn << ", action " << int(c.action));
-    PictureBox& pic = control.addPictureBox("P" + std::to_string(&c - cases));
+    PictureBox& pic = control.addPictureBox(std::string("P").append(std::to_string(&c - cases)));
     pic.setAutoRedraw(c.autoRedrawWhenDrawn);
     pic.line(1, 2, 3, 4, 0x123456);
     // Something drawn in the other mode, to see that only the right list is touched.

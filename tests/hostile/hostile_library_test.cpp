@@ -159,8 +159,8 @@ void expectSameValue(double actual, double expected) {
 
 /// Runs chart-host on the registry given; returns its exit status and output.
 std::pair<int, std::string> runChartHost(const fs::path& registry, const char* progId) {
-  const std::string command = "'" + kChartHost.string() + "' --registry '" + registry.string() + "' render " +
-                              progId + " --new --size 12000x9000 --call GetData --call GetData 2>&1";
+  const std::string command = std::string("'") + kChartHost.string() + "' --registry '" + registry.string() +
+                              "' render " + progId + " --new --size 12000x9000 --call GetData --call GetData 2>&1";
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {-1, "popen failed"};

@@ -436,7 +436,7 @@ int run(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const fs::path& p) { return std::string("'") + p.string() + "'"; }
 
 TEST_P(LibraryTest, ChartHostRendersTheDesignedStateByProgId) {
   const Library& library = GetParam();
