@@ -1,5 +1,6 @@
-# Install rules of one solver library: the shared object with its soname links,
-# its public header under include/eqcharts, a pkg-config file, and membership
+# Install rules of one solver library: the shared object with its soname links
+# in the libraries' own folder (the controls bind it there by file name), its
+# public header under include/eqcharts, a pkg-config file, and membership
 # of the eqcharts export set (the package config is written by
 # EqchartsPackage.cmake once every member exists).
 include_guard(GLOBAL)
@@ -9,7 +10,7 @@ include_guard(GLOBAL)
 function(eqcharts_install_solver target description)
   install(TARGETS ${target}
     EXPORT eqchartsTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT solvers
+    LIBRARY DESTINATION ${EQCHARTS_INSTALL_LIBDIR} COMPONENT solvers
     PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/eqcharts COMPONENT solvers)
 
   # Relocatable: the prefix is found from the .pc file's own directory.

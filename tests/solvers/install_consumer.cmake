@@ -1,18 +1,12 @@
 # cmake -P script: install the solver libraries into a scratch prefix, check the
 # installed tree, then configure, build and run the consumer project against it.
-foreach(var BUILD_DIR CONSUMER_DIR WORK_DIR C_COMPILER LIBDIR INCLUDEDIR)
+foreach(var BUILD_DIR CONSUMER_DIR WORK_DIR C_COMPILER LIBDIR SOLVER_LIBDIR INCLUDEDIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "install_consumer: ${var} is not set")
   endif()
 endforeach()
 
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "install_consumer: ${what} failed (${rc}):\n${out}\n${err}")
-  endif()
-  message(STATUS "${what}: ok\n${out}")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/run_command.cmake)
 
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -20,8 +14,8 @@ file(REMOVE_RECURSE ${WORK_DIR})
 run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --component solvers)
 
 foreach(file
-    ${LIBDIR}/libvitrasolve.so.1.0.0 ${LIBDIR}/libvitrasolve.so.1 ${LIBDIR}/libvitrasolve.so
-    ${LIBDIR}/libethyl.so.1.0.0 ${LIBDIR}/libethyl.so.1 ${LIBDIR}/libethyl.so
+    ${SOLVER_LIBDIR}/libvitrasolve.so.1.0.0 ${SOLVER_LIBDIR}/libvitrasolve.so.1 ${SOLVER_LIBDIR}/libvitrasolve.so
+    ${SOLVER_LIBDIR}/libethyl.so.1.0.0 ${SOLVER_LIBDIR}/libethyl.so.1 ${SOLVER_LIBDIR}/libethyl.so
     ${INCLUDEDIR}/eqcharts/vitrasolve.h ${INCLUDEDIR}/eqcharts/ethyl.h
     ${LIBDIR}/pkgconfig/vitrasolve.pc ${LIBDIR}/pkgconfig/ethyl.pc
     ${LIBDIR}/cmake/eqcharts/eqchartsConfig.cmake
@@ -32,8 +26,8 @@ foreach(file
   endif()
 endforeach()
 foreach(link libvitrasolve.so.1 libethyl.so.1)
-  if(NOT IS_SYMLINK ${prefix}/${LIBDIR}/${link})
-    message(FATAL_ERROR "install_consumer: ${LIBDIR}/${link} is not a symbolic link")
+  if(NOT IS_SYMLINK ${prefix}/${SOLVER_LIBDIR}/${link})
+    message(FATAL_ERROR "install_consumer: ${SOLVER_LIBDIR}/${link} is not a symbolic link")
   endif()
 endforeach()
 
