@@ -341,7 +341,7 @@ TEST_F(VitraneTest, GetDataPlotsTheSweepOfTheFeedCaseWithoutNotice) {
     int32_t feedCase;
     const std::string& caption;
   };
-  for (const Case& c : std::vector<Case>{{0, 0, kSix}, {1, 1, kTwelve}, {7, 1, kTwelve}, {-3, 1, kTwelve}}) {
+  for (const Case& c : std::vector<Case>{{0, 0, kSix}, {1, 1, kTwelve}, {2, 1, kTwelve}, {-1, 1, kTwelve}, {7, 1, kTwelve}, {-3, 1, kTwelve}}) {
     SCOPED_TRACE(c.feed);
     VitraneHost host;
     host.let(id::SulfurDioxideFeed, com::Variant(c.feed));
