@@ -33,6 +33,13 @@ void clearFpFlags() {
 
 bool fpFaultRaised() { return testFlags() != 0; }
 
+void runClearingFpFlags(std::initializer_list<std::function<void()>> steps) {
+  for (const auto& step : steps) {
+    step();
+    clearFpFlags();
+  }
+}
+
 void checkFpFlags() {
   const int raised = testFlags();
   if (raised == 0) return;
