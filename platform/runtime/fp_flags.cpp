@@ -1,3 +1,4 @@
+// The floating-point fault flags, tested and cleared per thread.
 #include "fp_flags.h"
 
 #include <atomic>

@@ -1,8 +1,7 @@
+// The run time's floating-point fault flags and the wrappers around operations that test them.
 #ifndef EQCHARTS_PLATFORM_RUNTIME_FP_FLAGS_H
 #define EQCHARTS_PLATFORM_RUNTIME_FP_FLAGS_H
 
-// The run time's floating-point fault flags: clearing, testing, and the two
-// wrappers that drawing and range code use around their operations.
 #include <functional>
 #include <initializer_list>
 
