@@ -42,6 +42,7 @@ run_one() {
     -print_final_stats=1 -artifact_prefix="$findings/")
   [ "$workers" -gt 1 ] && options+=(-fork="$workers")
   local status=0 started=$SECONDS
+  touch "$log.start"  # inputs newer than this are this run's findings
   (cd "$work" && "$program" "${options[@]}" "$work" "$here/corpus/$target") >"$log" 2>&1 || status=$?
   # Plain runs print their count in the final statistics; forked ones on each status line.
   local runs took
@@ -52,6 +53,17 @@ run_one() {
   [ "$took" -gt 0 ] || took=1
   printf '%-14s %12s executions in %ss (%s exec/s)%s\n' "$target" "$runs" "$took" "$((runs / took))" \
     "$([ $status -eq 0 ] || echo "  FINDING, see $log and $findings")"
+  if [ $status -ne 0 ]; then
+    # The log alone must be enough to reproduce a finding on another machine:
+    # the fuzzer's report, then each input it kept, in base64.
+    echo "--- $target: end of $log"
+    tail -n 40 "$log"
+    local input
+    for input in $(find "$findings" -type f -newer "$log.start"); do
+      echo "--- $target: reproducer $input (base64; decode with base64 -d, replay with $program FILE)"
+      base64 -w 76 "$input"
+    done
+  fi
   if [ "${MERGE:-0}" = 1 ] && [ $status -eq 0 ]; then
     # libFuzzer's merge keeps every input with a feature of its own (hundreds);
     # the seeds worth committing are the few that bring the most edges.

@@ -13,7 +13,7 @@
 #include "sulfur_equilibrium.h"
 #include "vitrasolve.h"
 
-namespace eqcharts::solvers {
+namespace eq::solvers {
 
 Conditions libraryConditions{};
 
@@ -157,4 +157,4 @@ void BM_sweepMathFloor(benchmark::State& state) {
 BENCHMARK(BM_sweepMathFloor);
 
 }  // namespace
-}  // namespace eqcharts::solvers
+}  // namespace eq::solvers

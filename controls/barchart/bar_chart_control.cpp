@@ -17,14 +17,9 @@ using com::Variant;
 using forms::paletteColor;
 
 // Label top in the plot box's user scale: half the value from 15 up, else 10
-// (a NaN counts as below 15). The halving is followed by the flag test; the
-// volatile keeps the division ahead of it.
+// (a NaN counts as below 15). The halving is followed by the flag test.
 float valueLabelTop(double value) {
-  if (value >= 15) {
-    const volatile double half = value / 2;
-    rt::checkFpFlags();
-    return static_cast<float>(half);
-  }
+  if (value >= 15) return static_cast<float>(rt::computeCheckingFpFlags([value] { return value / 2; }));
   return 10.0f;
 }
 
@@ -115,12 +110,8 @@ void BarChartControl::bringIntoRange() {
 
   // Feed - low below 0, or Feed - high above 0. With a low bound of 0 the
   // first difference is the feed itself (-0 - 0 stays -0).
-  volatile double belowLow = Feed - kind_.feed.low;
-  rt::checkFpFlags();
-  const bool tooLow = belowOrUnordered(belowLow, 0.0);
-  volatile double overHigh = Feed - kind_.feed.high;
-  rt::checkFpFlags();
-  const bool tooHigh = above(overHigh, 0.0);
+  const bool tooLow = belowOrUnordered(rt::computeCheckingFpFlags([this] { return Feed - kind_.feed.low; }), 0.0);
+  const bool tooHigh = above(rt::computeCheckingFpFlags([this] { return Feed - kind_.feed.high; }), 0.0);
   if (tooLow || tooHigh) Feed = kind_.feedReplacement;
 }
 
@@ -148,47 +139,33 @@ void BarChartControl::SolveAndPlot() {
 
 // --- drawing ---------------------------------------------------------------------------
 // Flags are cleared after every operation on a constituent control, so a flag
-// test sees only what the arithmetic between two operations raised.
+// test sees only what the arithmetic between two operations raised; the value
+// labels' halving is the one test inside the steps.
 
 void BarChartControl::drawCurrentBar() {
   forms::PictureBox& plot = *form_.frame.plotBox;
   forms::Label& label1 = *form_.label1;
   const auto rd = static_cast<float>(ReactionDegree);
 
-  plot.cls();
-  rt::clearFpFlags();
-  plot.scale(0, 100, 1, 0);
-  rt::clearFpFlags();
-  plot.setDrawWidth(3);
-  rt::clearFpFlags();
-  plot.setAutoRedraw(true);
-  rt::clearFpFlags();
-  plot.line(0.5f, 0, 0.5f, 100, paletteColor(chart::kLightGrey));
-  rt::clearFpFlags();
-  plot.setFillStyle(0);
-  rt::clearFpFlags();
-  plot.setFillColor(paletteColor(chart::kRed));
-  rt::clearFpFlags();
-  plot.box(0.2f, rd, 0.3f, 0, paletteColor(chart::kRed));
-  rt::clearFpFlags();
-  plot.setDrawWidth(1);
-  rt::clearFpFlags();
-  plot.setDrawStyle(1);
-  rt::clearFpFlags();
-  plot.line(0.2f, rd, 0, rd, paletteColor(chart::kRed));
-  rt::clearFpFlags();
-  plot.setDrawStyle(0);
-  rt::clearFpFlags();
-  label1.setForeColor(paletteColor(chart::kRed));
-  rt::clearFpFlags();
-  label1.setCaption(rt::formatNumber(ReactionDegree, "##.0"));
-  rt::clearFpFlags();
-  label1.setLeft(0.35f);
-  rt::clearFpFlags();
-  label1.setTop(valueLabelTop(ReactionDegree));
-  rt::clearFpFlags();
-  label1.setVisible(true);
-  rt::clearFpFlags();
+  rt::runClearingFpFlags({
+      [&] { plot.cls(); },
+      [&] { plot.scale(0, 100, 1, 0); },
+      [&] { plot.setDrawWidth(3); },
+      [&] { plot.setAutoRedraw(true); },
+      [&] { plot.line(0.5f, 0, 0.5f, 100, paletteColor(chart::kLightGrey)); },
+      [&] { plot.setFillStyle(0); },
+      [&] { plot.setFillColor(paletteColor(chart::kRed)); },
+      [&] { plot.box(0.2f, rd, 0.3f, 0, paletteColor(chart::kRed)); },
+      [&] { plot.setDrawWidth(1); },
+      [&] { plot.setDrawStyle(1); },
+      [&] { plot.line(0.2f, rd, 0, rd, paletteColor(chart::kRed)); },
+      [&] { plot.setDrawStyle(0); },
+      [&] { label1.setForeColor(paletteColor(chart::kRed)); },
+      [&] { label1.setCaption(rt::formatNumber(ReactionDegree, "##.0")); },
+      [&] { label1.setLeft(0.35f); },
+      [&] { label1.setTop(valueLabelTop(ReactionDegree)); },
+      [&] { label1.setVisible(true); },
+  });
 }
 
 void BarChartControl::drawPreviousBar() {
@@ -196,26 +173,18 @@ void BarChartControl::drawPreviousBar() {
   forms::Label& label2 = *form_.label2;
   const auto rdo = static_cast<float>(ReactionDegreeOld);
 
-  plot.setFillColor(paletteColor(chart::kBlue));
-  rt::clearFpFlags();
-  plot.box(0.7f, rdo, 0.8f, 0, paletteColor(chart::kBlue));
-  rt::clearFpFlags();
-  plot.setDrawStyle(1);
-  rt::clearFpFlags();
-  plot.line(0.7f, rdo, 0.5f, rdo, paletteColor(chart::kBlue));
-  rt::clearFpFlags();
-  plot.setDrawStyle(0);
-  rt::clearFpFlags();
-  label2.setForeColor(paletteColor(chart::kBlue));
-  rt::clearFpFlags();
-  label2.setCaption(rt::formatNumber(ReactionDegreeOld, "##.0"));
-  rt::clearFpFlags();
-  label2.setLeft(0.85f);
-  rt::clearFpFlags();
-  label2.setTop(valueLabelTop(ReactionDegreeOld));
-  rt::clearFpFlags();
-  label2.setVisible(true);
-  rt::clearFpFlags();
+  rt::runClearingFpFlags({
+      [&] { plot.setFillColor(paletteColor(chart::kBlue)); },
+      [&] { plot.box(0.7f, rdo, 0.8f, 0, paletteColor(chart::kBlue)); },
+      [&] { plot.setDrawStyle(1); },
+      [&] { plot.line(0.7f, rdo, 0.5f, rdo, paletteColor(chart::kBlue)); },
+      [&] { plot.setDrawStyle(0); },
+      [&] { label2.setForeColor(paletteColor(chart::kBlue)); },
+      [&] { label2.setCaption(rt::formatNumber(ReactionDegreeOld, "##.0")); },
+      [&] { label2.setLeft(0.85f); },
+      [&] { label2.setTop(valueLabelTop(ReactionDegreeOld)); },
+      [&] { label2.setVisible(true); },
+  });
 }
 
 // --- Resize -------------------------------------------------------------------------------

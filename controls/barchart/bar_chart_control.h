@@ -8,6 +8,7 @@
 #include "controls/barchart/bar_chart_kind.h"
 #include "controls/chart/frame.h"
 #include "controls/chart/palette.h"
+#include "controls/chart/type_library.h"
 #include "platform/com/dispatch.h"
 #include "platform/control/control_object.h"
 
@@ -28,14 +29,7 @@ inline constexpr com::DispId DataReady = 1;
 }  // namespace dispid
 
 /// Identifiers and names of one bar-chart library.
-struct BarChartNames {
-  std::string typeLibrary;  ///< "Ammonia"
-  std::string className;    ///< "Nitrane"
-  com::Guid libid;
-  com::Guid clsid;
-  com::Guid defaultIid;     ///< "_" + class
-  com::Guid eventIid;       ///< "__" + class
-};
+using BarChartNames = chart::TypeLibraryNames;
 
 /// Type information of a bar-chart library: the member table, the class and
 /// the event interface.

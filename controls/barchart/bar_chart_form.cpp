@@ -55,57 +55,25 @@ BarChartForm buildBarChartForm(forms::UserControl& surface) {
 }
 
 com::TypeLibraryDesc barChartTypeLibrary(const BarChartNames& names) {
-  using com::InvokeKind;
-  using com::MemberDesc;
   using com::ValueType;
-  const auto get = [](const char* name, com::DispId id, ValueType type, const char* help = "") {
-    return MemberDesc{name, id, InvokeKind::PropertyGet, type, "", help};
-  };
-  const auto let = [](const char* name, com::DispId id, const char* argument) {
-    return MemberDesc{name, id, InvokeKind::PropertyLet, ValueType::Double, argument, ""};
-  };
-
-  com::TypeLibraryDesc lib;
-  lib.name = names.typeLibrary;
-  lib.libid = names.libid;
-
-  com::InterfaceDesc& def = lib.defaultInterface;
-  def.name = "_" + names.className;
-  def.iid = names.defaultIid;
-  def.dual = true;
-  def.hidden = true;
-  def.nonExtensible = true;
-  def.automation = true;
-  def.dispatchable = true;
-  def.members = {
-      get("Temperature", dispid::Temperature, ValueType::Double),
-      let("Temperature", dispid::Temperature, "New_Temperature"),
-      get("Pressure", dispid::Pressure, ValueType::Double),
-      let("Pressure", dispid::Pressure, "New_Pressure"),
-      get("Feed", dispid::Feed, ValueType::Double),
-      let("Feed", dispid::Feed, "New_Feed"),
-      get("hDC", dispid::hDC, ValueType::Int32,
-          "Returns a handle (from Microsoft Windows) to the object's device context."),
-      get("hWnd", dispid::hWnd, ValueType::Int32, "Returns a handle (from Microsoft Windows) to an object's window."),
-      MemberDesc{"GetData", dispid::GetData, InvokeKind::Method, ValueType::Int32, "", ""},
-      get("ReactionDegree", dispid::ReactionDegree, ValueType::Double),
-      let("ReactionDegree", dispid::ReactionDegree, "New_ReactionDegree"),
-      let("ReactionDegreeOld", dispid::ReactionDegreeOld, "New_ReactionDegreeOld"),
-  };
-
-  lib.coClass.name = names.className;
-  lib.coClass.clsid = names.clsid;
-  lib.coClass.control = true;
-  lib.coClass.creatable = false;
-
-  com::InterfaceDesc& events = lib.eventInterface;
-  events.name = "__" + names.className;
-  events.iid = names.eventIid;
-  events.hidden = true;
-  events.nonExtensible = true;
-  events.dispatchable = true;
-  events.members = {MemberDesc{"DataReady", dispid::DataReady, InvokeKind::Method, ValueType::Void, "", ""}};
-  return lib;
+  using namespace chart;  // the member rows
+  return chartTypeLibrary(names,
+                          {
+                              propertyGet("Temperature", dispid::Temperature, ValueType::Double),
+                              propertyLet("Temperature", dispid::Temperature, ValueType::Double, "New_Temperature"),
+                              propertyGet("Pressure", dispid::Pressure, ValueType::Double),
+                              propertyLet("Pressure", dispid::Pressure, ValueType::Double, "New_Pressure"),
+                              propertyGet("Feed", dispid::Feed, ValueType::Double),
+                              propertyLet("Feed", dispid::Feed, ValueType::Double, "New_Feed"),
+                              hDCGet(dispid::hDC),
+                              hWndGet(dispid::hWnd),
+                              method("GetData", dispid::GetData, ValueType::Int32),
+                              propertyGet("ReactionDegree", dispid::ReactionDegree, ValueType::Double),
+                              propertyLet("ReactionDegree", dispid::ReactionDegree, ValueType::Double, "New_ReactionDegree"),
+                              propertyLet("ReactionDegreeOld", dispid::ReactionDegreeOld, ValueType::Double,
+                                          "New_ReactionDegreeOld"),
+                          },
+                          {event("DataReady", dispid::DataReady)});
 }
 
 }  // namespace eq::barchart

@@ -1,3 +1,4 @@
+// The interfaces between a container and a control: site, persistence, rendering and events.
 #ifndef EQCHARTS_PLATFORM_COM_CONTROL_H
 #define EQCHARTS_PLATFORM_COM_CONTROL_H
 

@@ -1,3 +1,4 @@
+// Late-bound calls by DISPID, error details, and the type information that describes them.
 #ifndef EQCHARTS_PLATFORM_COM_DISPATCH_H
 #define EQCHARTS_PLATFORM_COM_DISPATCH_H
 

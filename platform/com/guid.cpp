@@ -1,3 +1,4 @@
+// GUID text in the braced registry form, and the identifier as 16 bytes.
 #include "platform/com/guid.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// GUIDs: the 128-bit identifiers of classes, interfaces and type libraries.
 #ifndef EQCHARTS_PLATFORM_COM_GUID_H
 #define EQCHARTS_PLATFORM_COM_GUID_H
 

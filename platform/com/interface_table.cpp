@@ -1,3 +1,4 @@
+// Interface lookup from a class's table, shared by every object.
 #include "platform/com/interface_table.h"
 
 namespace eq::com {

@@ -1,3 +1,4 @@
+// Interface lookup from one table per class (interface id and offset).
 #ifndef EQCHARTS_PLATFORM_COM_INTERFACE_TABLE_H
 #define EQCHARTS_PLATFORM_COM_INTERFACE_TABLE_H
 

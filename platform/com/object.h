@@ -1,3 +1,4 @@
+// The root interface and the reference-counting smart pointer.
 #ifndef EQCHARTS_PLATFORM_COM_OBJECT_H
 #define EQCHARTS_PLATFORM_COM_OBJECT_H
 

@@ -1,3 +1,4 @@
+// Result codes of interface methods and server entries, and their names.
 #ifndef EQCHARTS_PLATFORM_COM_RESULT_H
 #define EQCHARTS_PLATFORM_COM_RESULT_H
 

@@ -1,3 +1,4 @@
+// Variant conversions between the automation types, with the run time's errors.
 #include "platform/com/variant.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Variants: values of the automation types and their conversions.
 #ifndef EQCHARTS_PLATFORM_COM_VARIANT_H
 #define EQCHARTS_PLATFORM_COM_VARIANT_H
 

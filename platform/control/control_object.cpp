@@ -1,3 +1,4 @@
+// The control object: dispatch through bound members, events, persistence and form events.
 #include "platform/control/control_object.h"
 
 #include <cstdio>

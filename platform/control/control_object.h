@@ -1,3 +1,4 @@
+// The control object and the class information a control library describes itself with.
 #ifndef EQCHARTS_PLATFORM_CONTROL_CONTROL_OBJECT_H
 #define EQCHARTS_PLATFORM_CONTROL_CONTROL_OBJECT_H
 

@@ -1,3 +1,4 @@
+// Per-class counts of live objects and locks, for each library's unload answer.
 #ifndef EQCHARTS_PLATFORM_CONTROL_MODULE_COUNTS_H
 #define EQCHARTS_PLATFORM_CONTROL_MODULE_COUNTS_H
 

@@ -1,3 +1,4 @@
+// The 16-colour palette and the system colours.
 #include "platform/forms/color.h"
 
 #include <string>

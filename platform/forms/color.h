@@ -1,3 +1,4 @@
+// Colours: RGB values, the 16-colour palette and the system colours.
 #ifndef EQCHARTS_PLATFORM_FORMS_COLOR_H
 #define EQCHARTS_PLATFORM_FORMS_COLOR_H
 

@@ -1,3 +1,4 @@
+// The form as a JSON document: constituents, properties and drawn operations.
 #include <charconv>
 #include <cmath>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// JPEG decoding into RGB pixels with libjpeg, refusing damaged data.
 #include "platform/forms/image.h"
 
 #include <csetjmp>

@@ -1,3 +1,4 @@
+// Decoded pictures for picture boxes and the surface background.
 #ifndef EQCHARTS_PLATFORM_FORMS_IMAGE_H
 #define EQCHARTS_PLATFORM_FORMS_IMAGE_H
 

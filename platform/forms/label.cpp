@@ -1,3 +1,4 @@
+// Labels: caption, font, alignment and AutoSize.
 #include "platform/forms/label.h"
 
 #include <cmath>

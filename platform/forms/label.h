@@ -1,3 +1,4 @@
+// Labels, the text constituents of a form.
 #ifndef EQCHARTS_PLATFORM_FORMS_LABEL_H
 #define EQCHARTS_PLATFORM_FORMS_LABEL_H
 

@@ -1,3 +1,4 @@
+// Picture boxes: constituents that are drawing surfaces themselves.
 #ifndef EQCHARTS_PLATFORM_FORMS_PICTURE_BOX_H
 #define EQCHARTS_PLATFORM_FORMS_PICTURE_BOX_H
 

@@ -1,3 +1,4 @@
+// Rendering a form with cairo and Pango, and writing it as PNG.
 #include <algorithm>
 #include <cmath>
 #include <memory>

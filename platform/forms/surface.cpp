@@ -1,3 +1,4 @@
+// Drawing surfaces: user scale, retained drawing operations and text measurement.
 #include "platform/forms/surface.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Drawing surfaces and their constituents: scale, retained drawing, properties.
 #ifndef EQCHARTS_PLATFORM_FORMS_SURFACE_H
 #define EQCHARTS_PLATFORM_FORMS_SURFACE_H
 

@@ -1,3 +1,4 @@
+// Pango text set-up shared by measurement and rendering.
 #include "platform/forms/text_layout.h"
 
 #include <cfenv>

@@ -1,3 +1,4 @@
+// Pango text set-up shared by measurement and rendering.
 #ifndef EQCHARTS_PLATFORM_FORMS_TEXT_LAYOUT_H
 #define EQCHARTS_PLATFORM_FORMS_TEXT_LAYOUT_H
 

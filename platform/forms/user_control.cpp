@@ -1,3 +1,4 @@
+// The control surface: constituents, z-order, mouse routing and form events.
 #include "platform/forms/user_control.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The control surface, the root of a control's form.
 #ifndef EQCHARTS_PLATFORM_FORMS_USER_CONTROL_H
 #define EQCHARTS_PLATFORM_FORMS_USER_CONTROL_H
 

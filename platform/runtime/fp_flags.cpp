@@ -1,3 +1,4 @@
+// The floating-point fault flags, tested and cleared per thread.
 #include "fp_flags.h"
 
 #include <atomic>
@@ -32,6 +33,13 @@ void clearFpFlags() {
 }
 
 bool fpFaultRaised() { return testFlags() != 0; }
+
+void runClearingFpFlags(std::initializer_list<std::function<void()>> steps) {
+  for (const auto& step : steps) {
+    step();
+    clearFpFlags();
+  }
+}
 
 void checkFpFlags() {
   const int raised = testFlags();

@@ -1,5 +1,9 @@
+// The run time's floating-point fault flags and the wrappers around operations that test them.
 #ifndef EQCHARTS_PLATFORM_RUNTIME_FP_FLAGS_H
 #define EQCHARTS_PLATFORM_RUNTIME_FP_FLAGS_H
+
+#include <functional>
+#include <initializer_list>
 
 namespace eq::rt {
 
@@ -17,6 +21,20 @@ void clearFpFlags();
 void checkFpFlags();
 /// True when invalid operation, division by zero or overflow is raised.
 bool fpFaultRaised();
+
+/// Evaluates `compute` into memory (a volatile, so the operation cannot move past
+/// the test), then runs checkFpFlags: flags the evaluation raised fail it.
+template <class Compute>
+double computeCheckingFpFlags(Compute&& compute) {
+  const volatile double value = compute();
+  checkFpFlags();
+  return value;
+}
+
+/// Runs each step in order and clears the flags after each, so a later flag test
+/// sees only what the arithmetic after the last step raised. A step that throws
+/// stops the run with its error, its flags left as they are.
+void runClearingFpFlags(std::initializer_list<std::function<void()>> steps);
 
 }  // namespace eq::rt
 

@@ -1,3 +1,4 @@
+// Checked signed 16-bit layout arithmetic.
 #include "layout_int.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Checked signed 16-bit layout integers: nearest-even conversion and overflow errors.
 #ifndef EQCHARTS_PLATFORM_RUNTIME_LAYOUT_INT_H
 #define EQCHARTS_PLATFORM_RUNTIME_LAYOUT_INT_H
 

@@ -1,3 +1,4 @@
+// Number formats and parsing, and the user's decimal separator.
 #include "number_format.h"
 
 #include <langinfo.h>

@@ -1,3 +1,4 @@
+// Number formats ("##0", "##0.0", "##.0"), leading-number parsing and the user's locale.
 #ifndef EQCHARTS_PLATFORM_RUNTIME_NUMBER_FORMAT_H
 #define EQCHARTS_PLATFORM_RUNTIME_NUMBER_FORMAT_H
 

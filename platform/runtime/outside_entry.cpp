@@ -1,3 +1,4 @@
+// Binding outside entries by library file name and entry name.
 #include "outside_entry.h"
 
 #include <dlfcn.h>

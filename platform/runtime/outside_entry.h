@@ -1,3 +1,4 @@
+// Outside entries bound at first call by library file name, and the library search folders.
 #ifndef EQCHARTS_PLATFORM_RUNTIME_OUTSIDE_ENTRY_H
 #define EQCHARTS_PLATFORM_RUNTIME_OUTSIDE_ENTRY_H
 

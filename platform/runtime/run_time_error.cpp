@@ -1,3 +1,4 @@
+// Run-time errors: their numbers, texts and raising.
 #include "run_time_error.h"
 
 namespace eq::rt {

@@ -1,3 +1,4 @@
+// Run-time errors with their numbers, as the framework raises and reports them.
 #ifndef EQCHARTS_PLATFORM_RUNTIME_RUN_TIME_ERROR_H
 #define EQCHARTS_PLATFORM_RUNTIME_RUN_TIME_ERROR_H
 

@@ -1,3 +1,4 @@
+// The creating-thread check of a control object.
 #include "thread_affinity.h"
 
 #include <sstream>

@@ -1,3 +1,4 @@
+// Thread affinity of control objects and per-thread module data.
 #ifndef EQCHARTS_PLATFORM_RUNTIME_THREAD_AFFINITY_H
 #define EQCHARTS_PLATFORM_RUNTIME_THREAD_AFFINITY_H
 

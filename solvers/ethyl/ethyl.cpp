@@ -6,7 +6,7 @@
 #include "ethylene_equilibrium.h"
 #include "newton.h"
 
-namespace eqcharts::solvers {
+namespace eq::solvers {
 
 // This library's conditions record; the root finder compiled into the library
 // binds to it. Words: temperature (degrees C), pressure, steam/ethane mole ratio.
@@ -32,11 +32,11 @@ constexpr Procedure residual = &ethyleneResidual;
 constexpr Procedure slope = &ethyleneSlope;
 
 }  // namespace
-}  // namespace eqcharts::solvers
+}  // namespace eq::solvers
 
 extern "C" void ethyleneSolver(double temperature, double pressure, double steamRatio,
                                double* conversion, int32_t* done) {
-  using namespace eqcharts::solvers;
+  using namespace eq::solvers;
   x = kStart;
   ethyleneConditions = ethyleneConditionsFor(temperature, pressure, steamRatio);
   newtonSolve(residual, slope, x, kTolerance, kTolerance, kPassLimit, xNew, step, fNew, status,

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace eqcharts::solvers {
+namespace eq::solvers {
 namespace {
 
 // Single-precision constants (273.15 is therefore 273.149994); expressions are
@@ -10,8 +10,8 @@ namespace {
 constexpr float kKelvinOffset = 273.15f;
 constexpr float kActivation = 17000.0f;
 constexpr float kPreExponential = 7.28e6f;
-constexpr float kOne = 1.0f;
-constexpr float kTwo = 2.0f;
+constexpr float kEthaneMoles = 1.0f;  // the ethane fed; x of it is converted
+constexpr float kSquareSlope = 2.0f;   // d/dx of x^2 is 2 x
 
 // Molar masses of ethane and water, in double.
 constexpr double kEthaneMass = 30.0;
@@ -31,8 +31,8 @@ float ethyleneResidual(const float& x, const ConditionWord& temperature,
                        const ConditionWord& pressure, const ConditionWord& moleRatio) {
   const double k = d(ethyleneKp(temperature.real));
   const double xd = d(x);
-  double a = k * ((d(moleRatio.real) + xd) + d(kOne));
-  a = a * (d(kOne) - xd);
+  double a = k * ((d(moleRatio.real) + xd) + d(kEthaneMoles));
+  a = a * (d(kEthaneMoles) - xd);
   const double b = (d(pressure.real) * xd) * xd;
   return static_cast<float>(b - a);
 }
@@ -41,8 +41,8 @@ float ethyleneSlope(const float& x, const ConditionWord& temperature, const Cond
                     const ConditionWord& moleRatio) {
   const double k = d(ethyleneKp(temperature.real));
   const double xd = d(x);
-  const double a = k * (xd * d(kTwo) + d(moleRatio.real));
-  return static_cast<float>(a + (xd * d(pressure.real)) * d(kTwo));
+  const double a = k * (xd * d(kSquareSlope) + d(moleRatio.real));
+  return static_cast<float>(a + (xd * d(pressure.real)) * d(kSquareSlope));
 }
 
 Conditions ethyleneConditionsFor(double temperature, double pressure, double steamRatio) {
@@ -54,4 +54,4 @@ Conditions ethyleneConditionsFor(double temperature, double pressure, double ste
   return c;
 }
 
-}  // namespace eqcharts::solvers
+}  // namespace eq::solvers

@@ -4,7 +4,7 @@
 
 #include "newton.h"
 
-namespace eqcharts::solvers {
+namespace eq::solvers {
 
 /// Equilibrium constant at T degrees C, stored as single.
 float ethyleneKp(const float& temperature);
@@ -23,6 +23,6 @@ float ethyleneSlope(const float& x, const ConditionWord& temperature, const Cond
 /// in double) and then narrowed.
 Conditions ethyleneConditionsFor(double temperature, double pressure, double steamRatio);
 
-}  // namespace eqcharts::solvers
+}  // namespace eq::solvers
 
 #endif  // EQCHARTS_SOLVERS_ETHYL_ETHYLENE_EQUILIBRIUM_H

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace eqcharts::solvers {
+namespace eq::solvers {
 namespace {
 
 // Working values live in static storage, like the rest of the solvers' state;
@@ -58,4 +58,4 @@ void newtonSolve(const Procedure& residual, const Procedure& slope, float& x,
   }
 }
 
-}  // namespace eqcharts::solvers
+}  // namespace eq::solvers

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace eqcharts::solvers {
+namespace eq::solvers {
 
 /// One 32-bit word of a conditions record: a single-precision value or a
 /// 32-bit integer, according to the library's layout. Each word is always
@@ -59,6 +59,6 @@ EQCHARTS_SOLVERS_INTERNAL void newtonSolve(const Procedure& residual, const Proc
                                            float& step, float& fNew, std::int32_t& status,
                                            std::int32_t& iterations);
 
-}  // namespace eqcharts::solvers
+}  // namespace eq::solvers
 
 #endif  // EQCHARTS_SOLVERS_NEWTON_NEWTON_H

@@ -2,25 +2,28 @@
 
 #include <cmath>
 
-namespace eqcharts::solvers {
+namespace eq::solvers {
 namespace {
 
 // Constants are single precision (19.74 is therefore 19.7399998); every
 // expression is evaluated in double and narrowed only where it is stored.
-constexpr float k5281 = 5.281f;
-constexpr float k22630 = 22630.0f;
-constexpr float k000959 = 0.00959f;
-constexpr float k28em6 = 2.8e-6f;
-constexpr float k768 = 7.68f;
-constexpr float k1987 = 1.987f;
+// The equilibrium constant's fit: -ln Kp = (a ln T - b / T - c T + d T^2 - e) / R.
+constexpr float kLogTemperatureCoefficient = 5.281f;       // a
+constexpr float kInverseTemperatureCoefficient = 22630.0f;  // b
+constexpr float kTemperatureCoefficient = 0.00959f;         // c
+constexpr float kSquaredTemperatureCoefficient = 2.8e-6f;   // d
+constexpr float kConstantTerm = 7.68f;                      // e
+constexpr float kGasConstant = 1.987f;                      // R, cal/(mol K)
 constexpr float kOxygenFirstCase = 94.0f;
 constexpr float kOxygenSecondCase = 19.74f;
-constexpr float kHalf = 0.5f;
-constexpr float kMinusHalf = -0.5f;
-constexpr float kTwo = 2.0f;
-constexpr float kFour = 4.0f;
-constexpr float kSix = 6.0f;
-constexpr float kHundred = 100.0f;
+// Square roots are taken as real powers (see sulfurResidual).
+constexpr float kSquareRoot = 0.5f;
+constexpr float kInverseSquareRoot = -0.5f;
+// Each mole of trioxide formed takes half a mole out of the mixture.
+constexpr float kMolesFormedPerMoleLost = 2.0f;
+// d/dx of x sqrt(F - x/2) brings x / (2 x 2) before the inverse root.
+constexpr float kSlopeDivisor = 4.0f;
+constexpr float kFeedMoles = 100.0f;  // the feed the mole counts refer to
 
 double d(float v) { return static_cast<double>(v); }
 
@@ -32,12 +35,12 @@ double oxygenConstant(const ConditionWord& feedCase) {
 
 float sulfurKp(const float& temperature) {
   const double t = d(temperature);
-  double e = std::log(t) * d(k5281);
-  e = e + -(d(k22630) / t);
-  e = e - t * d(k000959);
-  e = e + (t * t) * d(k28em6);
-  e = e - d(k768);
-  e = e / d(k1987);
+  double e = std::log(t) * d(kLogTemperatureCoefficient);
+  e = e + -(d(kInverseTemperatureCoefficient) / t);
+  e = e - t * d(kTemperatureCoefficient);
+  e = e + (t * t) * d(kSquaredTemperatureCoefficient);
+  e = e - d(kConstantTerm);
+  e = e / d(kGasConstant);
   return static_cast<float>(std::exp(-e));
 }
 
@@ -47,10 +50,10 @@ float sulfurResidual(const float& x, const ConditionWord& temperature, const Con
   const double b = oxygenConstant(feedCase);
   const double xd = d(x);
   // Real powers, not square roots: the results must match the power function's.
-  double a = kp * std::pow(b - xd, d(kHalf));
-  a = a * (d(kSix) - xd);
-  a = a * std::pow(d(pressure.real), d(kHalf));
-  const double u = std::pow(d(kHundred) - xd / d(kTwo), d(kHalf)) * xd;
+  double a = kp * std::pow(b - xd, d(kSquareRoot));
+  a = a * (d(kSulfurDioxideMoles) - xd);
+  a = a * std::pow(d(pressure.real), d(kSquareRoot));
+  const double u = std::pow(d(kFeedMoles) - xd / d(kMolesFormedPerMoleLost), d(kSquareRoot)) * xd;
   return static_cast<float>(u - a);
 }
 
@@ -59,11 +62,11 @@ float sulfurSlope(const float& x, const ConditionWord& temperature, const Condit
   const double kp = d(sulfurKp(temperature.real));
   const double b = oxygenConstant(feedCase);
   const double xd = d(x);
-  const double A = std::pow(b - xd, d(kMinusHalf)) * (d(kSix) - xd) * d(kMinusHalf);
-  const double B = A + -std::pow(b - xd, d(kHalf));
-  const double G = (kp * B) * std::pow(d(pressure.real), d(kHalf));
-  const double H = std::pow(d(kHundred) - xd / d(kTwo), d(kMinusHalf)) * (xd / d(kFour));
-  return static_cast<float>((std::pow(d(kHundred) - xd / d(kTwo), d(kHalf)) - H) - G);
+  const double A = std::pow(b - xd, d(kInverseSquareRoot)) * (d(kSulfurDioxideMoles) - xd) * d(kInverseSquareRoot);
+  const double B = A + -std::pow(b - xd, d(kSquareRoot));
+  const double G = (kp * B) * std::pow(d(pressure.real), d(kSquareRoot));
+  const double H = std::pow(d(kFeedMoles) - xd / d(kMolesFormedPerMoleLost), d(kInverseSquareRoot)) * (xd / d(kSlopeDivisor));
+  return static_cast<float>((std::pow(d(kFeedMoles) - xd / d(kMolesFormedPerMoleLost), d(kSquareRoot)) - H) - G);
 }
 
-}  // namespace eqcharts::solvers
+}  // namespace eq::solvers

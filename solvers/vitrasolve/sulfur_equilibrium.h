@@ -4,7 +4,10 @@
 
 #include "newton.h"
 
-namespace eqcharts::solvers {
+namespace eq::solvers {
+
+/// Moles of sulfur dioxide in the 100 moles of feed; the conversion is x of these.
+inline constexpr float kSulfurDioxideMoles = 6.0f;
 
 /// Equilibrium constant at T kelvin, stored as single.
 float sulfurKp(const float& temperature);
@@ -19,6 +22,6 @@ float sulfurResidual(const float& x, const ConditionWord& temperature, const Con
 float sulfurSlope(const float& x, const ConditionWord& temperature, const ConditionWord& pressure,
                   const ConditionWord& feedCase);
 
-}  // namespace eqcharts::solvers
+}  // namespace eq::solvers
 
 #endif  // EQCHARTS_SOLVERS_VITRASOLVE_SULFUR_EQUILIBRIUM_H

@@ -6,7 +6,7 @@
 #include "newton.h"
 #include "sulfur_equilibrium.h"
 
-namespace eqcharts::solvers {
+namespace eq::solvers {
 
 // This library's conditions record; the root finder compiled into the library
 // binds to it. Words: temperature (K), pressure, feed case as passed.
@@ -22,8 +22,7 @@ constexpr float kTolerance = 1e-6f;
 constexpr std::int32_t kPassLimit = 100;
 constexpr float kFirstKelvin = 573.15f;    // 573.150024
 constexpr float kKelvinOffset = 273.15f;   // 273.149994
-constexpr float kSix = 6.0f;
-constexpr float kHundred = 100.0f;
+constexpr float kPercent = 100.0f;
 
 // Working values, static like the root finder's.
 float x;
@@ -38,10 +37,10 @@ constexpr Procedure residual = &sulfurResidual;
 constexpr Procedure slope = &sulfurSlope;
 
 }  // namespace
-}  // namespace eqcharts::solvers
+}  // namespace eq::solvers
 
 extern "C" void sulfuricSolver(int32_t feedCase, SweepPoint points[SWEEP_POINT_COUNT], int32_t* done) {
-  using namespace eqcharts::solvers;
+  using namespace eq::solvers;
   x = kStart;
   sulfurConditions.c2.real = kPressure;
   sulfurConditions.c3.integer = feedCase;
@@ -58,8 +57,8 @@ extern "C" void sulfuricSolver(int32_t feedCase, SweepPoint points[SWEEP_POINT_C
     if (points != nullptr) {
       SweepPoint& point = points[i - 1];
       point.temperature = static_cast<double>(t) - static_cast<double>(kKelvinOffset);
-      point.conversion = static_cast<double>(xNew) / static_cast<double>(kSix) *
-                         static_cast<double>(kHundred);
+      point.conversion = static_cast<double>(xNew) / static_cast<double>(kSulfurDioxideMoles) *
+                         static_cast<double>(kPercent);
     }
   }
   if (done != nullptr) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/container/site.h"
 #include "tests/support/temp_folder.h"
 #include "tests/runtime/expect_error.h"
 
@@ -99,6 +100,30 @@ TEST_F(CreateControl, RegisteredLibraryCreatesItsControlUntilUnregistered) {
 
   unregisterLibrary(GAUGE_LIBRARY_PATH);
   EXPECT_THROW(createControl("Testlab.Gauge"), ContainerError);
+}
+
+TEST_F(CreateControl, ARefusedNoticeFailsTheLetThatMadeIt) {
+  registerLibrary(GAUGE_LIBRARY_PATH);
+  HostedControl hosted = createControl("Testlab.Gauge");
+  ContainerSite site;
+  ASSERT_EQ(hosted.control->setSite(&site), com::res::ok);
+  ASSERT_EQ(hosted.control->initNew(), com::res::ok);
+  site.clearRecords();
+
+  constexpr com::DispId level = 0x68030003;  // the gauge's Level property
+  const com::Variant value(2.5);
+  site.setNoticeResult(com::res::fail);
+  com::ErrorInfo error;
+  EXPECT_EQ(hosted.dispatch->invoke(level, com::InvokeKind::PropertyLet, std::span(&value, 1), nullptr, &error),
+            com::res::exception);
+  EXPECT_EQ(error.number, static_cast<int32_t>(ErrorNumber::InvalidProcedureCall));
+  EXPECT_NE(error.description.find("refused the property-change notice \"Level\""), std::string::npos) << error.description;
+  EXPECT_EQ(site.notices(), std::vector<std::string>{"Level"});
+
+  site.setNoticeResult(com::res::ok);
+  EXPECT_EQ(hosted.dispatch->invoke(level, com::InvokeKind::PropertyLet, std::span(&value, 1), nullptr, &error), com::res::ok);
+  EXPECT_EQ(site.notices(), (std::vector<std::string>{"Level", "Level"}));
+  hosted.control->setSite(nullptr);
 }
 #endif
 

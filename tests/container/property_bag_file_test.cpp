@@ -73,6 +73,11 @@ TEST(PropertyBagFile, EveryTypeAndEdgeValueReadsBackWithTheSameBits) {
       {"EmptyText", std::string()},
       {"Nothing", Variant()},
       {"key with spaces = and \"quotes\"", int32_t{7}},
+      // First characters that begin a [ProgID], a comment or a quoted key on a line of their own.
+      {"[Bracket", int32_t{1}},
+      {"#Hash", int32_t{2}},
+      {";Semicolon", int32_t{3}},
+      {"\"Quote", int32_t{4}},
   };
   PropertyBagFile bag;
   bag.setProgId("Ethylene.Olefane");
@@ -159,6 +164,7 @@ TEST(PropertyBagFile, DamagedFileNamesItsLineAndStaysUntouched) {
       {"# eqcharts property bag\nName = String:bare\n", 2, "String value"},
       {"# eqcharts property bag\nA = Long:1\na = Long:2\n", 3, "twice"},
       {"# eqcharts property bag\nA = Long:1\n[Late.ProgId]\n", 3, "[ProgID]"},
+      {"# eqcharts property bag\n[First.ProgId]\n[Second.ProgId]\n", 3, "[ProgID]"},
       {"# eqcharts property bag\n = Long:1\n", 2, "empty key"},
       {"# eqcharts property bag\nNothing = Empty:x\n", 2, "not empty"},
   };

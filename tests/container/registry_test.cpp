@@ -131,6 +131,7 @@ TEST(RegistryFile, DamagedFileNamesItsLineAndIsNeverOverwritten) {
       {"# eqcharts registry\n[Key]\n[key]\n", 3, "twice"},
       {"# eqcharts registry\n[A\\\\B]\n", 2, "invalid key path"},
       {"# eqcharts registry\n[Key]\nbare = \"v\"\n", 3, "expected"},
+      {"# eqcharts registry\n[Key]\n\"\" = \"v\"\n", 3, "empty value name"},
   };
   TempFolder dir;
   for (const Case& c : cases) {

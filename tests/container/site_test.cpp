@@ -12,9 +12,8 @@ TEST(ContainerSite, RecordsNoticesBoxesAndFailuresInOrderAndReportsEachLine) {
   std::vector<std::string> lines;
   site.setListener([&](const std::string& line) { lines.push_back(line); });
 
-  EXPECT_TRUE(site.userMode());  // run mode unless told otherwise
-  site.setUserMode(false);
-  EXPECT_FALSE(site.userMode());
+  // Run mode unless told otherwise; design mode as the controls see it is tested with them.
+  EXPECT_TRUE(static_cast<com::ControlSite&>(site).userMode());
 
   // Names that match no member are accepted like any other.
   for (const char* name : {"Temperature", "Reaction", "ReactionOld", "Temperature"})
@@ -47,11 +46,15 @@ TEST(ContainerSite, RecordsNoticesBoxesAndFailuresInOrderAndReportsEachLine) {
   EXPECT_TRUE(site.handlerFailures().empty());
 }
 
-TEST(ContainerSite, ARefusedNoticeIsStillRecorded) {
+TEST(ContainerSite, ARefusedNoticeIsStillRecordedAndReported) {
   ContainerSite site;
+  std::vector<std::string> lines;
+  site.setListener([&](const std::string& line) { lines.push_back(line); });
   site.setNoticeResult(com::res::fail);
-  EXPECT_EQ(site.propertyChanged("Feed"), com::res::fail);
+  (void)site.propertyChanged("Feed");
   EXPECT_EQ(site.notices(), std::vector<std::string>{"Feed"});
+  EXPECT_EQ(lines, std::vector<std::string>{"notify Feed"});
+  // What a control makes of the refusal: CreateControl.ARefusedNoticeFailsTheLetThatMadeIt.
 }
 
 class EventSinkTest : public ::testing::Test {

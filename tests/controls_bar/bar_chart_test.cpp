@@ -566,19 +566,26 @@ TEST(BarChartResize, RunModeResizeAfterGetDataKeepsOnlyTheCurrentBar) {
   EXPECT_TRUE((*state["control"].findControl("Label1"))["visible"].boolean);
 }
 
+// A 12000 x 9000 control: the plot box is 10200 x 7650 at (1199.99988, 450). Each legend
+// label is centred under its half of the box and half its height below it:
+//   Top = 450 + 7650 + 180/2 = 8190
+//   current:  Left = (5100 - 1125) / 2 + 1199.99988 = 3187.49988, stored as the single 3187.5
+//   previous: Left = (5100 - 1380) / 2 + 5100 + 1199.99988 = 8159.99988, stored as 8160
 TEST(BarChartResize, LegendIsCentredUnderEachHalfOfThePlotBox) {
   ControlHost bar("Ammonia.Nitrane", false);
   bar.initNew();
   ASSERT_EQ(bar.resize(12000, 9000), com::res::ok);
   const Json state = bar.state();
-  const Json& plot = *state["control"].findControl("PicXYArea");
-  for (auto [name, half] : {std::pair{"LabelCurrentValue", 0}, {"LabelPreviousValue", 1}}) {
-    const Json& label = *state["control"].findControl(name);
-    const double w = asFloat(label["width"]), h = asFloat(label["height"]);
-    EXPECT_GT(w, 0);
-    EXPECT_EQ(asFloat(label["top"]), float(7650.0 + 450.0 + 0.5 * h)) << name;
-    EXPECT_EQ(asFloat(label["left"]), float((10200.0 / 2 - w) / 2 + half * 10200.0 / 2 + asFloat(plot["left"])))
-        << name;
+  struct Case {
+    const char* name;
+    float width, height, top, left;
+  };
+  for (const Case& c : {Case{"LabelCurrentValue", 1125, 180, 8190, 3187.5f}, Case{"LabelPreviousValue", 1380, 180, 8190, 8160}}) {
+    const Json& label = *state["control"].findControl(c.name);
+    EXPECT_EQ(asFloat(label["width"]), c.width) << c.name;
+    EXPECT_EQ(asFloat(label["height"]), c.height) << c.name;
+    EXPECT_EQ(asFloat(label["top"]), c.top) << c.name;
+    EXPECT_EQ(asFloat(label["left"]), c.left) << c.name;
     EXPECT_TRUE(label["visible"].boolean);
   }
 }

@@ -104,7 +104,10 @@ TEST_F(FrameTest, ZeroSizeGivesZeroLayoutValues) {
   EXPECT_EQ(fields.axisOriginX, 0);
   EXPECT_EQ(fields.axisOriginY, 0);
   EXPECT_EQ(fields.yTickStep, 0);
+  // Eleven ticks and the axis are still drawn, all collapsed onto the corner.
+  ASSERT_EQ(parts.canvas->persistentOps().size(), 12u);
   for (const forms::DrawOp& op : parts.canvas->persistentOps()) {
+    EXPECT_EQ(op.kind, forms::DrawOp::Kind::Line);
     EXPECT_EQ(op.x1, 0);
     EXPECT_EQ(op.y1, 0);
     EXPECT_EQ(op.x2, 0);

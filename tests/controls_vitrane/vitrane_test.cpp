@@ -339,7 +339,7 @@ TEST_F(VitraneTest, GetDataPlotsTheSweepOfTheFeedCaseWithoutNotice) {
     int32_t feedCase;
     const std::string& caption;
   };
-  for (const Case& c : std::vector<Case>{{0, 0, kSix}, {1, 1, kTwelve}, {7, 1, kTwelve}, {-3, 1, kTwelve}}) {
+  for (const Case& c : std::vector<Case>{{0, 0, kSix}, {1, 1, kTwelve}, {2, 1, kTwelve}, {-1, 1, kTwelve}, {7, 1, kTwelve}, {-3, 1, kTwelve}}) {
     SCOPED_TRACE(c.feed);
     VitraneHost host;
     host.let(id::SulfurDioxideFeed, com::Variant(c.feed));
@@ -776,35 +776,74 @@ TEST_F(VitraneTest, ShowAndResizeAfterGetDataKeepTheLabelsInsideThePlot) {
   EXPECT_TRUE(host.state().control("LabelGraf")["visible"].flag());
 }
 
-// The caption and the read-out row by their formulas, in twips of the plot box,
-// with text widths measured in the control surface's font. After GetData the
-// box carries its user scale; the places stay those of the twips formulas.
-TEST_F(VitraneTest, CaptionAndReadOutRowFollowTheirFormulas) {
+// The caption and the read-out row, worked by hand in twips of the plot box from
+// its inner size (PSW x PSH), the labels' heights and the text widths TW measured
+// in the control surface's font. After GetData the box carries its user scale;
+// the places stay those in twips. For the first case:
+//   LabelGraf       Left = 2/3 x 2025 = 1350;   Top = 2/3 x 7025.25 - 180/2 = 4593.5
+//   row tops        7025.25 - 2 x 195 = 6635.25 (2 x 180 for LabelTemperature: 6665.25)
+//   LabelEfficiency Left = (9639/2 - 1065 - 495) / 2.5 = 1303.8 (stored as the single 1303.80005)
+//   lblEfficiency   Left = 1.5 x 1303.80005 + 1065 = 3020.7002
+//   LabelTemperature Left = (9639/2 - 1365 - 270) / 2.5 + 9639/2 = 1273.8 + 4819.5 = 6093.3
+//   lblTemperature  Left = 1.5 x 1273.8 + 4819.5 + 1365 = 8095.2
+//   Labelo          Top = 7025.25 - 1.95 x 255 = 6528;  Left = 6093.2998 + 1365 - 3.2 x 90 = 7170.2998
+TEST_F(VitraneTest, CaptionAndReadOutRowWorkedExamples) {
   const forms::UserControl measuring;  // the surface's font: the framework's default
   auto tw = [&measuring](const Json& label) { return double(measuring.textWidth(label["caption"].str())); };
+  auto readOut = [](VitraneHost& h) {
+    ASSERT_EQ(h.callOk(id::GetData), 1);
+    h.let(id::Temperature, com::Variant(1234.0));
+    ASSERT_EQ(h.callOk(id::CmdTemperature), 0);
+  };
+  // The labels in the order of the rows' inputs.
+  const char* const kLabels[] = {"LabelGraf", "LabelEfficiency", "lblEfficiency", "LabelTemperature", "lblTemperature", "Labelo"};
   struct Case {
     const char* name;
     std::function<void(VitraneHost&)> act;
     double tolerance;  // twips; a user scale converts there and back
+    double psw, psh;
+    double textWidths[6];  // of kLabels
+    double heights[6];
+    // LabelGraf Left, Top; LabelEfficiency Top, Left; lblEfficiency Left, Top; LabelTemperature Top,
+    // Left; lblTemperature Left; Labelo Top, Left; lblTemperature Top.
+    float places[12];
   };
   const std::vector<Case> cases = {
-      {"Show before GetData", [](VitraneHost& h) { ASSERT_EQ(h.control().showControl(), com::res::ok); }, 0},
+      {"Show before GetData",
+       [](VitraneHost& h) { ASSERT_EQ(h.control().showControl(), com::res::ok); },
+       0,
+       9639,
+       7025.25,
+       {2025, 1065, 495, 1365, 270, 90},
+       {180, 195, 195, 180, 195, 255},
+       {1350, 4593.5, 6635.25, 1303.80005f, 3020.7002f, 6635.25, 6665.25, 6093.2998f, 8095.2002f, 6528, 7170.2998f, 6635.25}},
+      // After the read-out the caption gained a blank and the values are "-119.1" and "1234":
+      // LabelEfficiency Left = (4819.5 - 1065 - 465) / 2.5 = 1315.8, LabelTemperature
+      // Left = (4819.5 - 1365 - 360) / 2.5 + 4819.5 = 1237.8 + 4819.5 = 6057.3.
       {"Show after a read-out",
-       [](VitraneHost& h) {
-         ASSERT_EQ(h.callOk(id::GetData), 1);
-         h.let(id::Temperature, com::Variant(1234.0));
-         ASSERT_EQ(h.callOk(id::CmdTemperature), 0);
+       [&readOut](VitraneHost& h) {
+         readOut(h);
          ASSERT_EQ(h.control().showControl(), com::res::ok);
        },
-       1e-2},
+       1e-2,
+       9639,
+       7025.25,
+       {2070, 1065, 465, 1365, 360, 90},
+       {180, 195, 195, 180, 195, 255},
+       {1380, 4593.5, 6635.25, 1315.8f, 3038.7f, 6635.25, 6665.25, 6057.3f, 8041.2f, 6528, 7134.3f, 6635.25}},
+      // A 9000 x 7000 control: LabelGraf Top = 2/3 x 5950 - 90 = 3876.667, LabelEfficiency
+      // Left = (3825 - 1065 - 465) / 2.5 = 918, LabelTemperature Left = (3825 - 1365 - 360) / 2.5 + 3825 = 4665.
       {"Resize after a read-out",
-       [](VitraneHost& h) {
-         ASSERT_EQ(h.callOk(id::GetData), 1);
-         h.let(id::Temperature, com::Variant(1234.0));
-         ASSERT_EQ(h.callOk(id::CmdTemperature), 0);
+       [&readOut](VitraneHost& h) {
+         readOut(h);
          ASSERT_EQ(h.control().setExtent(9000, 7000), com::res::ok);
        },
-       1e-2},
+       1e-2,
+       7650,
+       5950,
+       {2070, 1065, 465, 1365, 360, 90},
+       {180, 195, 195, 180, 195, 255},
+       {1380, 3876.6667f, 5560, 918, 2442, 5560, 5590, 4665, 6450, 5452.75, 5742, 5560}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -812,45 +851,30 @@ TEST_F(VitraneTest, CaptionAndReadOutRowFollowTheirFormulas) {
     c.act(host);
     const Json state = host.state();
     const Json& plotBox = state.control("PicXYArea");
-    const double psw = float(plotBox["innerTwips"]["width"].num());
-    const double psh = float(plotBox["innerTwips"]["height"].num());
-    const Json& graf = state.control("LabelGraf");
-    const Json& efficiencyCaption = state.control("LabelEfficiency");
-    const Json& efficiencyValue = state.control("lblEfficiency");
-    const Json& temperatureCaption = state.control("LabelTemperature");
-    const Json& temperatureValue = state.control("lblTemperature");
-    const Json& ring = state.control("Labelo");
-    auto box = [](const Json& label) { return twipsOf(label); };
-    const double temperatureGap = psw / 2 - tw(temperatureCaption) - tw(temperatureValue);
-    struct Expected {
-      const char* what;
-      double actual, expected;
+    EXPECT_EQ(float(plotBox["innerTwips"]["width"].num()), c.psw);
+    EXPECT_EQ(float(plotBox["innerTwips"]["height"].num()), c.psh);
+    for (size_t i = 0; i < std::size(kLabels); ++i) {
+      const Json& label = state.control(kLabels[i]);
+      EXPECT_EQ(tw(label), c.textWidths[i]) << kLabels[i];
+      EXPECT_NEAR(twipsOf(label).height, c.heights[i], c.tolerance) << kLabels[i];
+    }
+    auto box = [&state](const char* name) { return twipsOf(state.control(name)); };
+    const double actual[12] = {
+        box("LabelGraf").left,        box("LabelGraf").top,       box("LabelEfficiency").top,
+        box("LabelEfficiency").left,  box("lblEfficiency").left,  box("lblEfficiency").top,
+        box("LabelTemperature").top,  box("LabelTemperature").left, box("lblTemperature").left,
+        box("Labelo").top,            box("Labelo").left,         box("lblTemperature").top,
     };
-    const std::vector<Expected> rows = {
-        {"LabelGraf.Left", box(graf).left, 2 * box(graf).width / 3},
-        {"LabelGraf.Top", box(graf).top, 2 * psh / 3 - box(graf).height / 2},
-        {"LabelEfficiency.Top", box(efficiencyCaption).top, psh - 2 * box(efficiencyCaption).height},
-        {"LabelEfficiency.Left", box(efficiencyCaption).left,
-         (psw / 2 - tw(efficiencyCaption) - tw(efficiencyValue)) / 2.5},
-        {"lblEfficiency.Left", box(efficiencyValue).left, 1.5 * box(efficiencyCaption).left + tw(efficiencyCaption)},
-        {"lblEfficiency.Top", box(efficiencyValue).top, psh - 2 * box(efficiencyValue).height},
-        {"LabelTemperature.Top", box(temperatureCaption).top, psh - 2 * box(temperatureCaption).height},
-        {"LabelTemperature.Left", box(temperatureCaption).left, temperatureGap / 2.5 + psw / 2},
-        {"lblTemperature.Left", box(temperatureValue).left,
-         1.5 * temperatureGap / 2.5 + psw / 2 + tw(temperatureCaption)},
-        {"Labelo.Top", box(ring).top, psh - 1.95 * box(ring).height},
-        {"Labelo.Left", box(ring).left, box(temperatureCaption).left + tw(temperatureCaption) - 3.2 * tw(ring)},
-        {"lblTemperature.Top", box(temperatureValue).top, psh - 2 * box(temperatureValue).height},
-    };
-    for (const Expected& r : rows) {
+    for (size_t i = 0; i < std::size(actual); ++i) {
       if (c.tolerance == 0) {
-        EXPECT_EQ(float(r.actual), static_cast<float>(r.expected)) << r.what;
+        EXPECT_EQ(float(actual[i]), c.places[i]) << "place " << i;
       } else {
-        EXPECT_NEAR(r.actual, r.expected, c.tolerance) << r.what;
+        EXPECT_NEAR(actual[i], c.places[i], c.tolerance) << "place " << i;
       }
     }
     if (c.tolerance != 0) {
-      EXPECT_EQ(temperatureValue["caption"].str(), "1234");
+      EXPECT_EQ(state.control("lblTemperature")["caption"].str(), "1234");
+      EXPECT_EQ(state.control("lblEfficiency")["caption"].str(), "-119.1");
     }
   }
 }

@@ -10,7 +10,7 @@
 #include "ethylene_equilibrium.h"
 #include "newton.h"
 
-namespace eqcharts::solvers {
+namespace eq::solvers {
 namespace {
 
 double solve(double temperature, double pressure, double steamRatio) {
@@ -146,4 +146,4 @@ TEST(EthyleneEquilibrium, EverySearchInTheControlsRangesConverges) {
 }
 
 }  // namespace
-}  // namespace eqcharts::solvers
+}  // namespace eq::solvers

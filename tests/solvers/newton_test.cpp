@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace eqcharts::solvers {
+namespace eq::solvers {
 
 Conditions libraryConditions{};
 
@@ -216,4 +216,4 @@ TEST(NewtonSolve, CallsAreIndependent) {
 }
 
 }  // namespace
-}  // namespace eqcharts::solvers
+}  // namespace eq::solvers

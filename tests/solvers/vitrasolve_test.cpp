@@ -11,7 +11,7 @@
 #include "newton.h"
 #include "sulfur_equilibrium.h"
 
-namespace eqcharts::solvers {
+namespace eq::solvers {
 namespace {
 
 using Table = std::array<SweepPoint, SWEEP_POINT_COUNT>;
@@ -178,4 +178,4 @@ TEST(SulfurEquilibrium, EverySearchOfTheSweepConverges) {
 }
 
 }  // namespace
-}  // namespace eqcharts::solvers
+}  // namespace eq::solvers
