@@ -780,8 +780,9 @@ TEST_F(VitraneTest, ShowAndResizeAfterGetDataKeepTheLabelsInsideThePlot) {
 // its inner size (PSW x PSH), the labels' heights and the text widths TW measured
 // in the control surface's font. After GetData the box carries its user scale;
 // the places stay those in twips. For the first case:
-//   LabelGraf       Left = 2/3 x 2025 = 1350;   Top = 2/3 x 7025.25 - 180/2 = 4593.5
-//   row tops        7025.25 - 2 x 195 = 6635.25 (2 x 180 for LabelTemperature: 6665.25)
+//   LabelGraf       Left = 2/3 x 2175 = 1450;   Top = 2/3 x 7025.25 - 195/2 = 4586
+//                   (its designed 2175 x 195: the caption has not changed yet)
+//   row tops        7025.25 - 2 x 195 = 6635.25
 //   LabelEfficiency Left = (9639/2 - 1065 - 495) / 2.5 = 1303.8 (stored as the single 1303.80005)
 //   lblEfficiency   Left = 1.5 x 1303.80005 + 1065 = 3020.7002
 //   LabelTemperature Left = (9639/2 - 1365 - 270) / 2.5 + 9639/2 = 1273.8 + 4819.5 = 6093.3
@@ -815,8 +816,8 @@ TEST_F(VitraneTest, CaptionAndReadOutRowWorkedExamples) {
        9639,
        7025.25,
        {2025, 1065, 495, 1365, 270, 90},
-       {180, 195, 195, 180, 195, 255},
-       {1350, 4593.5, 6635.25, 1303.80005f, 3020.7002f, 6635.25, 6665.25, 6093.2998f, 8095.2002f, 6528, 7170.2998f, 6635.25}},
+       {195, 195, 195, 195, 195, 255},
+       {1450, 4586, 6635.25, 1303.80005f, 3020.7002f, 6635.25, 6635.25, 6093.2998f, 8095.2002f, 6528, 7170.2998f, 6635.25}},
       // After the read-out the caption gained a blank and the values are "-119.1" and "1234":
       // LabelEfficiency Left = (4819.5 - 1065 - 465) / 2.5 = 1315.8, LabelTemperature
       // Left = (4819.5 - 1365 - 360) / 2.5 + 4819.5 = 1237.8 + 4819.5 = 6057.3.
