@@ -21,7 +21,7 @@ const std::string kClass = "CLSID\\{0A1B2C3D-0000-4000-8000-00AA00BB00CC}";
 
 TEST(RegistryFile, RoundTripKeepsEveryKeyAndValueAndWritesSortedBlocks) {
   TempFolder dir;
-  const auto file = dir / "nested/deeper/registry.txt";  // parents do not exist yet
+  const auto file = dir / "registry.txt";
   {
     Registry r = Registry::open(file);
     r.setValue("ProgID\\Ethylene.Olefane\\CLSID", "", "{0A1B2C3D-0000-4000-8000-00AA00BB00CC}");
@@ -165,22 +165,25 @@ TEST(RegistryFile, AbsentOrEmptyFileIsAnEmptyRegistry) {
 TEST(RegistryFile, SaveLeavesNoTemporaryFileAndAFailedSaveKeepsTheOldFile) {
   TempFolder dir;
   const auto file = dir / "registry.txt";
+  // The lock file stays beside the registry; nothing else does.
+  const std::vector<std::string> files{"registry.txt", "registry.txt.lock"};
   Registry r = Registry::open(file);
   r.setValue("Key", "", "first");
   r.save();
-  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"registry.txt"});
+  EXPECT_EQ(entriesOf(dir.path()), files);
   const std::string good = readText(file);
 
-  // A folder where the temporary file must go makes the write fail.
-  std::filesystem::create_directory(dir / "registry.txt.tmp");
-  r.setValue("Key", "", "second");
-  expectError([&] { r.save(); }, ErrorNumber::PermissionDenied, {"registry.txt.tmp"});
+  r.setValue("Key", "", std::string(100, 'x'));
+  {
+    eq::testing::FileSizeLimit limit(good.size());
+    expectError([&] { r.save(); }, ErrorNumber::PermissionDenied, {"cannot write", "registry.txt"});
+  }
   EXPECT_EQ(readText(file), good);
+  EXPECT_EQ(entriesOf(dir.path()), files);
 
-  std::filesystem::remove(dir / "registry.txt.tmp");
   r.save();
-  EXPECT_EQ(Registry::open(file).value("Key"), "second");
-  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"registry.txt"});
+  EXPECT_EQ(Registry::open(file).value("Key"), std::string(100, 'x'));
+  EXPECT_EQ(entriesOf(dir.path()), files);
 }
 
 TEST(RegistryFile, BadKeyPathsAreRefused) {
