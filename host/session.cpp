@@ -128,7 +128,6 @@ class RenderSession {
       ok = perform(action);
     } catch (const std::exception& e) {
       err_ << "chart-host: " << action.text << ": " << e.what() << "\n";
-      ok = false;
     }
     return ok && site_.handlerFailures().size() == failuresBefore;
   }
