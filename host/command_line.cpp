@@ -21,7 +21,38 @@ std::pair<float, float> parsePair(const std::string& option, const std::string& 
   return {*a, *b};
 }
 
+// Lines that parse but cannot be run as written.
+void checkActionOrder(const std::vector<Action>& actions) {
+  const Action* setUpBy = nullptr;   // the --new or --load
+  const Action* firstUse = nullptr;  // the first action that is not setup
+  const Action* toStandardOutput = nullptr;
+  for (const Action& a : actions) {
+    if (a.kind == ActionKind::New || a.kind == ActionKind::Load) {
+      if (setUpBy) throw UsageError(a.text + ": the control is already set up by " + setUpBy->text + " (give --new or --load once)");
+      if (firstUse) throw UsageError(a.text + ": --new and --load set the control up, so they come before " + firstUse->text);
+      setUpBy = &a;
+    } else if (!firstUse && !isSetupAction(a.kind)) {
+      firstUse = &a;
+    }
+    if (a.file != kStandardOutput) continue;
+    if (!writesToStandardOutput(a))
+      throw UsageError(a.text + ": \"-\" (standard output) is only for -o and --dump; write ./- for a file named \"-\"");
+    if (toStandardOutput)
+      throw UsageError(a.text + ": standard output already takes " + toStandardOutput->text + "; only one output can go to \"-\"");
+    toStandardOutput = &a;
+  }
+}
+
 }  // namespace
+
+bool isSetupAction(ActionKind kind) {
+  return kind == ActionKind::Size || kind == ActionKind::Design || kind == ActionKind::Run || kind == ActionKind::New ||
+         kind == ActionKind::Load;
+}
+
+bool writesToStandardOutput(const Action& action) {
+  return (action.kind == ActionKind::Png || action.kind == ActionKind::Dump) && action.file == kStandardOutput;
+}
 
 std::string usageText() {
   return R"(Usage:
@@ -30,26 +61,32 @@ std::string usageText() {
   chart-host [--registry FILE] [--library-path DIR]... render PROGID ACTION...
   chart-host --help
 
-Registers control libraries, or creates the control registered as PROGID and
-applies the actions in order, printing every event, property-change notice,
-message box and error it sees.
+Registers control libraries, or creates the control registered as PROGID,
+sets it up, shows it and applies the other actions in order. Every event,
+property-change notice, message box and result of --call and --get is printed
+on standard output; errors go to standard error. A run stops at the first
+action that fails, names the actions it did not run and writes no file after.
 
 Options:
   --registry FILE       registry file (default $XDG_DATA_HOME/eqcharts/registry.txt,
-                        or ~/.local/share/eqcharts/registry.txt)
+                        or ~/.local/share/eqcharts/registry.txt); its folder must exist
   --library-path DIR    also look for outside libraries in DIR (repeatable)
 
-Actions (render):
-  --size WxH            set the size in twips (a control not sized by its first
-                        action is laid out at its design extent once set up)
-  --design, --run       ambient user mode (default: run)
-  --new                 set up as a new control (done before the first action
-                        that reaches the control, unless that is --load)
+Setup (render): the setup actions that come before every other action set the
+control up as a container does before it shows it, whatever their order: the
+ambient mode, then the properties (--new or --load, once), then the size. Then
+the control is shown, and the other actions follow in order.
+  --design, --run       ambient user mode (default: run); later on, switches it
+  --new                 set up as a new control (the default without --load)
   --load BAG            set up from a property-bag file
+  --size WxH            size in twips (default: the control's design extent);
+                        later on, the same as --resize
+
+Actions (render):
   --set NAME=VALUE      set a property; VALUE is read as the property's type
   --call METHOD         call a method, print "METHOD -> result"
   --get NAME            print "NAME = value"
-  --show                show the control
+  --show                show the control again
   --resize WxH          resize, in twips
   --click X,Y           press button 1 at X,Y control pixels
   --move X,Y            move with button 1 at X,Y control pixels
@@ -57,6 +94,12 @@ Actions (render):
   --save BAG            save the properties into a property-bag file
   --dump FILE.json      write the constituents and the retained drawing
   -o FILE.png           write the control as PNG
+
+Output files: a regular file is replaced whole or not at all (written beside it,
+then renamed); a symbolic link stays a link and the file keeps its permissions.
+A FIFO or a device is written in place. The folder must exist. FILE "-" for -o
+or --dump (one of them) is standard output; the printed record then goes to
+standard error.
 
 Exit status: 0 when every action succeeded, 1 when one failed, 2 for a bad command line.
 )";
@@ -151,6 +194,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
     line.actions.push_back(std::move(action));
   }
+  checkActionOrder(line.actions);
   return line;
 }
 

@@ -23,6 +23,17 @@ struct Action {
   float first = 0, second = 0;  ///< width and height in twips, or x and y in pixels
 };
 
+/// Setup actions give the control its properties, size and ambient mode before
+/// it is shown; those that lead the command line are applied together, in the
+/// order a container sets up a control (mode, properties, size), whatever
+/// their order on the line.
+bool isSetupAction(ActionKind kind);
+
+/// The file name that stands for standard output (-o and --dump).
+inline constexpr const char* kStandardOutput = "-";
+/// True when the action writes to standard output.
+bool writesToStandardOutput(const Action& action);
+
 struct CommandLine {
   Command command = Command::Help;
   std::optional<std::filesystem::path> registry;
@@ -38,7 +49,9 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// Parses the arguments after the program name. Throws UsageError.
+/// Parses the arguments after the program name. Throws UsageError, also for a
+/// line that sets the control up twice (--new, --load) or after using it, and
+/// for more than one output to standard output.
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 
 /// The --help text.

@@ -1,5 +1,6 @@
 #include "host/session.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/com/registry.h"
@@ -8,6 +9,7 @@
 #include "platform/container/site.h"
 #include "platform/container/value_text.h"
 #include "platform/runtime/run_time_error.h"
+#include "platform/runtime/whole_file.h"
 
 namespace eq::host {
 
@@ -30,71 +32,113 @@ const char* typeWord(ValueType type) {
   return "nothing";
 }
 
-/// A host-side failure of one action: printed to err, the run goes on.
+/// A host-side failure of one action, printed to the error stream.
 struct ActionFailed : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
 class RenderSession {
  public:
-  RenderSession(const CommandLine& line, std::ostream& out, std::ostream& err) : line_(line), out_(out), err_(err) {}
+  // With an output on standard output, the record moves to the error stream so the output stays clean.
+  RenderSession(const CommandLine& line, std::ostream& out, std::ostream& err)
+      : line_(line),
+        data_(out),
+        log_(std::any_of(line.actions.begin(), line.actions.end(), writesToStandardOutput) ? err : out),
+        err_(err),
+        attempted_(line.actions.size(), false) {}
 
   int run() {
+    bool ok = create() && setUp() && show() && applyTheRest();
+    if (hosted_.control) {
+      if (cookie_) hosted_.events->unadvise(cookie_);
+      hosted_.control->setSite(nullptr);
+    }
+    if (!ok) reportNotRun();
+    return ok ? 0 : 1;
+  }
+
+ private:
+  bool create() {
     try {
       hosted_ = container::createControl(line_.progId);
     } catch (const std::exception& e) {
       err_ << "chart-host: " << e.what() << "\n";
-      return 1;
+      return false;
     }
-    auto print = [this](const std::string& text) { out_ << text << "\n" << std::flush; };
+    auto print = [this](const std::string& text) { log_ << text << "\n" << std::flush; };
     site_.setListener(print);
+    site_.setErrorListener([this](const std::string& text) { err_ << text << "\n" << std::flush; });
     if (com::failed(hosted_.dispatch->typeLibrary(&library_))) library_ = nullptr;
     sink_ = container::EventSink::create(library_ ? &library_->eventInterface : nullptr);
     sink_->setListener(print);
-
-    bool allOk = true;
-    uint32_t cookie = 0;
-    allOk &= checked("connect", [&] { return hosted_.events->advise(sink_.get(), &cookie); });
-    allOk &= checked("setSite", [&] { return hosted_.control->setSite(&site_); });
-
-    bool setUp = false;
-    for (const Action& action : line_.actions) {
-      size_t failuresBefore = site_.handlerFailures().size();
-      bool ok = true;
-      bool reachesControl = action.kind != ActionKind::Design && action.kind != ActionKind::Run;
-      // A control is laid out once when it is created, at its design extent,
-      // unless the first thing the container does is to size it.
-      bool creationResize = false;
-      if (!setUp && reachesControl) {
-        setUp = true;
-        bool loads = action.kind == ActionKind::Load || action.kind == ActionKind::New;
-        if (!loads) ok &= initNew();
-        bool sizes = action.kind == ActionKind::Size || action.kind == ActionKind::Resize;
-        if (!sizes && !loads) ok &= resizeAtCurrentExtent();
-        creationResize = loads;
-      }
-      try {
-        ok &= perform(action);
-        if (creationResize) ok &= resizeAtCurrentExtent();
-      } catch (const ActionFailed& e) {
-        err_ << "chart-host: " << action.text << ": " << e.what() << "\n";
-        ok = false;
-      } catch (const std::exception& e) {
-        err_ << "chart-host: " << action.text << ": " << e.what() << "\n";
-        ok = false;
-      }
-      // A failed handler inside the action fails the action.
-      if (site_.handlerFailures().size() != failuresBefore) ok = false;
-      allOk &= ok;
-    }
-    if (!setUp) allOk &= initNew();
-
-    if (cookie) hosted_.events->unadvise(cookie);
-    hosted_.control->setSite(nullptr);
-    return allOk ? 0 : 1;
+    return checked("connect", [&] { return hosted_.events->advise(sink_.get(), &cookie_); }) &&
+           checked("setSite", [&] { return hosted_.control->setSite(&site_); });
   }
 
- private:
+  // The setup actions that lead the line, in a container's order: mode, properties, size.
+  bool setUp() {
+    const Action* properties = nullptr;
+    std::vector<size_t> sizes;
+    for (size_t i = 0; i < line_.actions.size() && isSetupAction(line_.actions[i].kind); ++i) {
+      const Action& a = line_.actions[i];
+      if (a.kind == ActionKind::Design || a.kind == ActionKind::Run) {
+        attempted_[i] = true;
+        site_.setUserMode(a.kind == ActionKind::Run);
+      } else if (a.kind == ActionKind::Size) {
+        sizes.push_back(i);
+      } else {
+        properties = &a;
+        attempted_[i] = true;
+      }
+    }
+    if (!(properties ? apply(*properties) : step("InitProperties", [&] { return hosted_.control->initNew(); }))) return false;
+    // A control the container does not size is laid out once at its design extent.
+    if (sizes.empty()) return resizeAtCurrentExtent();
+    for (size_t i : sizes) {
+      attempted_[i] = true;
+      if (!apply(line_.actions[i])) return false;
+    }
+    return true;
+  }
+
+  // Shown once set up and laid out, as a container shows the controls of the form it displays.
+  bool show() { return step("Show", [&] { return hosted_.control->showControl(); }); }
+
+  bool applyTheRest() {
+    for (size_t i = 0; i < line_.actions.size(); ++i) {
+      if (attempted_[i]) continue;
+      attempted_[i] = true;
+      if (!apply(line_.actions[i])) return false;
+    }
+    return true;
+  }
+
+  void reportNotRun() const {
+    std::string left;
+    for (size_t i = 0; i < line_.actions.size(); ++i)
+      if (!attempted_[i]) left += (left.empty() ? "" : " ") + line_.actions[i].text;
+    if (!left.empty()) err_ << "chart-host: not run: " << left << "\n";
+  }
+
+  // One action; false (after printing why) when it failed, also when a handler inside it failed.
+  bool apply(const Action& action) {
+    size_t failuresBefore = site_.handlerFailures().size();
+    bool ok = false;
+    try {
+      ok = perform(action);
+    } catch (const std::exception& e) {
+      err_ << "chart-host: " << action.text << ": " << e.what() << "\n";
+    }
+    return ok && site_.handlerFailures().size() == failuresBefore;
+  }
+
+  // A control operation that is no action of the line; fails also when a handler inside it failed.
+  template <class Call>
+  bool step(const std::string& what, Call&& call) {
+    size_t failuresBefore = site_.handlerFailures().size();
+    return checked(what, std::forward<Call>(call)) && site_.handlerFailures().size() == failuresBefore;
+  }
+
   // Reports a failed result of a control operation; true when it succeeded.
   template <class Call>
   bool checked(const std::string& what, Call&& call, com::ErrorInfo* error = nullptr) {
@@ -104,21 +148,23 @@ class RenderSession {
     // The handler's failure already came through the site with its number and text.
     if (r == com::res::exception && !error && site_.handlerFailures().size() != failuresBefore) return false;
     if (r == com::res::exception && error)
-      out_ << container::describeError(error->source.empty() ? what : error->source, *error) << "\n";
+      err_ << container::describeError(error->source.empty() ? what : error->source, *error) << "\n";
     else
-      out_ << "error in " << what << ": " << container::resultText(r) << "\n";
+      err_ << "error in " << what << ": " << container::resultText(r) << "\n";
     return false;
   }
 
   bool resizeAtCurrentExtent() {
     float width = 0, height = 0;
     if (!checked("extent", [&] { return hosted_.control->extent(&width, &height); })) return false;
-    return checked("Resize", [&] { return hosted_.control->setExtent(width, height); });
+    return step("Resize", [&] { return hosted_.control->setExtent(width, height); });
   }
 
-  bool initNew() {
-    size_t before = site_.handlerFailures().size();
-    return checked("InitProperties", [&] { return hosted_.control->initNew(); }) && site_.handlerFailures().size() == before;
+  void writeOutput(const std::filesystem::path& file, std::string_view bytes) {
+    if (file != kStandardOutput) return rt::writeWholeFile(file, bytes);
+    data_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    data_.flush();
+    if (!data_) throw ActionFailed("cannot write to standard output");
   }
 
   com::DispId idOf(const std::string& name) {
@@ -177,7 +223,7 @@ class RenderSession {
     switch (a.kind) {
       case ActionKind::Design: site_.setUserMode(false); return true;
       case ActionKind::Run: site_.setUserMode(true); return true;
-      case ActionKind::New: return initNew();
+      case ActionKind::New: return checked("InitProperties", [&] { return hosted_.control->initNew(); });
       case ActionKind::Size:
       case ActionKind::Resize:
         return checked("Resize", [&] { return hosted_.control->setExtent(a.first, a.second); });
@@ -187,13 +233,13 @@ class RenderSession {
       case ActionKind::Move: return checked("MouseMove", [&] { return hosted_.control->mouseMove(1, 0, a.first, a.second); });
       case ActionKind::Load: {
         container::PropertyBagFile bag = container::PropertyBagFile::load(a.file);
-        if (!bag.progId().empty() && bag.progId() != line_.progId)
-          throw ActionFailed("the bag was saved from \"" + bag.progId() + "\", not from \"" + line_.progId + "\"");
+        if (!bag.progId().empty() && !container::sameProgId(bag.progId(), hosted_.progId))
+          throw ActionFailed("the bag was saved from \"" + bag.progId() + "\", not from \"" + hosted_.progId + "\"");
         return checked("ReadProperties", [&] { return hosted_.control->load(&bag, &error); }, &error);
       }
       case ActionKind::Save: {
         container::PropertyBagFile bag;
-        bag.setProgId(line_.progId);
+        bag.setProgId(hosted_.progId);
         // A failed save leaves the file as it was rather than writing half a bag.
         if (!checked("WriteProperties", [&] { return hosted_.control->save(&bag, &error); }, &error)) return false;
         bag.save(a.file);
@@ -202,13 +248,13 @@ class RenderSession {
       case ActionKind::Dump: {
         std::string json;
         if (!checked("dumpState", [&] { return hosted_.control->dumpState(&json); })) return false;
-        com::textfile::writeAtomically(a.file, json);
+        writeOutput(a.file, json);
         return true;
       }
       case ActionKind::Png: {
         std::vector<uint8_t> png;
         if (!checked("renderPng", [&] { return hosted_.control->renderPng(&png); })) return false;
-        com::textfile::writeAtomically(a.file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+        writeOutput(a.file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
         return true;
       }
       case ActionKind::Set: {
@@ -225,7 +271,7 @@ class RenderSession {
         if (library_ && !member(id, InvokeKind::PropertyGet)) throw ActionFailed(name + " cannot be read");
         Variant result;
         if (!invoke(name, id, InvokeKind::PropertyGet, {}, &result)) return false;
-        out_ << name << " = " << container::formatValue(result) << "\n";
+        log_ << name << " = " << container::formatValue(result) << "\n";
         return true;
       }
       case ActionKind::Call: {
@@ -234,7 +280,7 @@ class RenderSession {
         if (library_ && !member(id, InvokeKind::Method)) throw ActionFailed(name + " is not a method");
         Variant result;
         if (!invoke(name, id, InvokeKind::Method, {}, &result)) return false;
-        out_ << name << " -> " << container::formatValue(result) << "\n";
+        log_ << name << " -> " << container::formatValue(result) << "\n";
         return true;
       }
     }
@@ -242,9 +288,12 @@ class RenderSession {
   }
 
   const CommandLine& line_;
-  std::ostream& out_;
+  std::ostream& data_;  ///< standard output, for an output file "-"
+  std::ostream& log_;   ///< the record of the run
   std::ostream& err_;
+  std::vector<bool> attempted_;  ///< per action: run, or begun and failed
   container::HostedControl hosted_;
+  uint32_t cookie_ = 0;
   container::ContainerSite site_;
   com::Ptr<container::EventSink> sink_;
   const com::TypeLibraryDesc* library_ = nullptr;

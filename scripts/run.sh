@@ -39,7 +39,7 @@ previous=$(reaction_degree Ethylene.Olefane --set Temperature=750)
   --call GetData --get ReactionDegree -o out/ethylene.png
 
 # Sulfur dioxide oxidation, 12 % feed, with a read-out at 450 °C.
-"$host" --registry "$registry" render Vitralab.Vitrane --size 11340x8265 --run --show \
+"$host" --registry "$registry" render Vitralab.Vitrane --size 11340x8265 --run \
   --set SulfurDioxideFeed=1 --call GetData --set Temperature=450 --call CmdTemperature \
   -o out/vitrane.png
 

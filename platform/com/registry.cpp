@@ -1,18 +1,20 @@
 #include "platform/com/registry.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "platform/runtime/run_time_error.h"
+#include "platform/runtime/whole_file.h"
 
 namespace eq::com {
 
@@ -69,13 +71,6 @@ auto findNoCase(Map& map, std::string_view name) {
   return std::find_if(map.begin(), map.end(), [&](const auto& entry) { return equalNoCase(entry.first, name); });
 }
 
-std::string errnoText(int err) { return std::strerror(err); }
-
-[[noreturn]] void raiseIo(const std::string& what, const std::filesystem::path& path, int err) {
-  ErrorNumber number = (err == ENOENT || err == ENOTDIR) ? ErrorNumber::FileNotFound : ErrorNumber::PermissionDenied;
-  rt::raise(number, what + " " + path.string() + ": " + errnoText(err));
-}
-
 [[noreturn]] void raiseFormat(const std::filesystem::path& file, size_t line, const std::string& what) {
   rt::raise(ErrorNumber::BadFileFormat, file.string() + ":" + std::to_string(line) + ": " + what);
 }
@@ -92,6 +87,82 @@ std::filesystem::path& configuredLocation() {
   static std::filesystem::path location;
   return location;
 }
+
+std::atomic<int64_t> lockTimeoutMs{10'000};
+
+std::filesystem::path defaultLocation() {
+  // Only an absolute XDG_DATA_HOME counts; a relative one is ignored as the
+  // base-directory convention asks.
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+    return std::filesystem::path(data) / "eqcharts" / "registry.txt";
+  const char* home = std::getenv("HOME");
+  if (!home || *home != '/')
+    rt::raise(ErrorNumber::FileNotFound, "no registry location: neither XDG_DATA_HOME nor HOME is an absolute folder");
+  return std::filesystem::path(home) / ".local" / "share" / "eqcharts" / "registry.txt";
+}
+
+// The default location is ours to set up; a registry the user named must have its folder.
+void makeDefaultFolder(const std::filesystem::path& file) {
+  {
+    std::lock_guard lock(locationMutex);
+    if (!configuredLocation().empty()) return;
+  }
+  std::filesystem::path standard;
+  try {
+    standard = defaultLocation();
+  } catch (const rt::RuntimeError&) {
+    return;  // no default location: the file is one the caller named
+  }
+  if (file != standard) return;
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  if (ec) rt::raise(ErrorNumber::PermissionDenied, "cannot create the registry folder " + file.parent_path().string() + ": " + ec.message());
+}
+
+// The advisory lock on "<registry>.lock" that serialises the registry's
+// read-modify-writes across processes. The lock file stays: removing it would
+// let two writers lock two different files. It sits beside the file a link
+// names, so every path to one registry shares one lock.
+class RegistryLock {
+ public:
+  explicit RegistryLock(const std::filesystem::path& registry) {
+    const std::filesystem::path file = rt::followLinks(registry);
+    const std::filesystem::path lockFile = file.string() + ".lock";
+    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd_ < 0 && errno == EACCES) fd_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd_ < 0) {
+      int err = errno;
+      std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+      std::error_code ec;
+      if (err == ENOENT && !std::filesystem::is_directory(folder, ec))
+        rt::raise(ErrorNumber::FileNotFound, "cannot write " + registry.string() + ": the folder " + folder.string() + " does not exist");
+      rt::raise(err == ENOENT || err == ENOTDIR ? ErrorNumber::FileNotFound : ErrorNumber::PermissionDenied,
+                "cannot open the registry lock " + lockFile.string() + ": " + std::strerror(err));
+    }
+    // Poll rather than block, so a holder that never lets go gives an error, not a hang.
+    const auto timeout = std::chrono::milliseconds(lockTimeoutMs.load());
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      int err = errno;
+      if (err != EWOULDBLOCK && err != EINTR) {
+        ::close(fd_);
+        rt::raise(ErrorNumber::PermissionDenied, "cannot lock the registry lock " + lockFile.string() + ": " + std::strerror(err));
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::close(fd_);
+        rt::raise(ErrorNumber::PermissionDenied, "the registry " + registry.string() + " is in use: another program held its lock " +
+                                                     lockFile.string() + " for more than " + std::to_string(timeout.count()) + " ms");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~RegistryLock() { ::close(fd_); }  // closing the descriptor releases the lock
+  RegistryLock(const RegistryLock&) = delete;
+  RegistryLock& operator=(const RegistryLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -171,97 +242,12 @@ std::optional<std::string> unquote(std::string_view line, size_t& pos, std::stri
   return fail("quoted text has no closing '\"'");
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    raiseIo("cannot open", file, errno);
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    rt::raise(ErrorNumber::PermissionDenied, "cannot read " + file.string() + ": it is a folder");
-  }
-  std::string text;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      raiseIo("cannot read", file, err);
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return text;
-}
-
-void writeAtomically(const std::filesystem::path& given, std::string_view contents) {
-  // Write through a symbolic link to the file it names, so the link survives.
-  std::filesystem::path file = given;
-  std::error_code ec;
-  if (std::filesystem::is_symlink(file, ec)) {
-    auto target = std::filesystem::weakly_canonical(file, ec);
-    if (!ec) file = target;
-  }
-  std::filesystem::path folder = file.parent_path();
-  if (!folder.empty()) {
-    std::filesystem::create_directories(folder, ec);
-    if (ec) raiseIo("cannot create the folder", folder, ec.value());
-  }
-  std::filesystem::path temp = file;
-  temp += ".tmp";
-
-  mode_t mode = 0666;
-  struct stat old {};
-  bool hadOld = ::stat(file.c_str(), &old) == 0;
-  if (hadOld) mode = old.st_mode & 07777;
-
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) raiseIo("cannot create", temp, errno);
-  auto abandon = [&](const std::string& what, int err) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    raiseIo(what, temp, err);
-  };
-  if (hadOld && ::fchmod(fd, mode) != 0) abandon("cannot set the permissions of", errno);
-  size_t done = 0;
-  while (done < contents.size()) {
-    ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      abandon("cannot write", errno);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) abandon("cannot flush", errno);
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    raiseIo("cannot write", temp, err);
-  }
-  if (::rename(temp.c_str(), file.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    raiseIo("cannot replace", file, err);
-  }
-  // Make the rename itself durable.
-  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-}
-
 }  // namespace textfile
 
 Registry Registry::open(const std::filesystem::path& file) {
   Registry registry;
   registry.file_ = file;
-  std::optional<std::string> text = textfile::readFile(file);
+  std::optional<std::string> text = rt::readWholeFile(file);
   if (!text || text->empty()) return registry;
 
   std::istringstream in(*text);
@@ -322,6 +308,22 @@ Registry Registry::open(const std::filesystem::path& file) {
 }
 
 void Registry::save() const {
+  makeDefaultFolder(file_);
+  RegistryLock lock(file_);
+  write();
+}
+
+void Registry::update(const std::filesystem::path& file, const std::function<void(Registry&)>& change) {
+  makeDefaultFolder(file);
+  RegistryLock lock(file);
+  Registry registry = open(file);
+  change(registry);
+  registry.write();
+}
+
+void Registry::setLockTimeout(std::chrono::milliseconds timeout) { lockTimeoutMs = timeout.count(); }
+
+void Registry::write() const {
   std::vector<const std::pair<const std::string, std::map<std::string, std::string>>*> keys;
   for (const auto& entry : keys_) keys.push_back(&entry);
   std::sort(keys.begin(), keys.end(), [](auto a, auto b) { return folded(a->first) < folded(b->first); });
@@ -334,7 +336,7 @@ void Registry::save() const {
     std::sort(values.begin(), values.end(), [](auto a, auto b) { return folded(a->first) < folded(b->first); });
     for (const auto* v : values) out += (v->first.empty() ? std::string("@") : textfile::quote(v->first)) + " = " + textfile::quote(v->second) + "\n";
   }
-  textfile::writeAtomically(file_, out);
+  rt::writeWholeFile(file_, out);
 }
 
 void Registry::setValue(std::string_view keyPath, std::string_view name, std::string_view value) {
@@ -410,14 +412,7 @@ std::filesystem::path Registry::location() {
     std::lock_guard lock(locationMutex);
     if (!configuredLocation().empty()) return configuredLocation();
   }
-  // Only an absolute XDG_DATA_HOME counts; a relative one is ignored as the
-  // base-directory convention asks.
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
-    return std::filesystem::path(data) / "eqcharts" / "registry.txt";
-  const char* home = std::getenv("HOME");
-  if (!home || *home != '/')
-    rt::raise(ErrorNumber::FileNotFound, "no registry location: neither XDG_DATA_HOME nor HOME is an absolute folder");
-  return std::filesystem::path(home) / ".local" / "share" / "eqcharts" / "registry.txt";
+  return defaultLocation();
 }
 
 }  // namespace eq::com

@@ -1,7 +1,9 @@
 #ifndef EQCHARTS_PLATFORM_COM_REGISTRY_H
 #define EQCHARTS_PLATFORM_COM_REGISTRY_H
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,13 +15,26 @@ namespace eq::com {
 /// The registry: a tree of keys with named string values, kept in a text file
 /// a person can read. Key paths use '\' between parts ("CLSID\{...}\InprocServer32");
 /// the unnamed value of a key has the name "".
-/// Every save is atomic (written aside, then renamed); a damaged file is an
-/// error with its line number (RuntimeError BadFileFormat) and is never overwritten.
+/// Every save is atomic (written aside, then renamed) and holds the registry's
+/// lock; a damaged file is an error with its line number (RuntimeError
+/// BadFileFormat) and is never overwritten.
 class Registry {
  public:
   /// Loads the file (an absent file is an empty registry).
   static Registry open(const std::filesystem::path& file);
+  /// Writes the registry back under its lock. A read-modify-write that other
+  /// programs may run at the same time goes through update() instead.
   void save() const;
+
+  /// Opens the registry at `file`, lets `change` modify it and saves it, all
+  /// while holding the advisory lock on "<file>.lock", so that concurrent
+  /// updates by other processes or threads are applied one after another and
+  /// none is lost. Nothing is saved when `change` throws. Throws RuntimeError:
+  /// PermissionDenied naming the lock file when another holder keeps the lock
+  /// beyond the lock timeout; whatever open() and save() throw.
+  static void update(const std::filesystem::path& file, const std::function<void(Registry&)>& change);
+  /// How long update() and save() wait for the lock (10 s unless set).
+  static void setLockTimeout(std::chrono::milliseconds timeout);
 
   const std::filesystem::path& file() const { return file_; }
 
@@ -33,18 +48,23 @@ class Registry {
 
   /// Registry location the process uses (set by the container before it
   /// registers or creates anything). Unset: $XDG_DATA_HOME/eqcharts/registry.txt,
-  /// or ~/.local/share/eqcharts/registry.txt.
+  /// or ~/.local/share/eqcharts/registry.txt; only this default location makes
+  /// its missing folders when it is first saved. A registry file elsewhere
+  /// needs its folder to exist.
   static void setLocation(std::filesystem::path file);
   static std::filesystem::path location();
 
  private:
+  /// Writes the file; the caller holds the lock.
+  void write() const;
+
   std::filesystem::path file_;
   /// key path (case-preserving) -> value name -> value
   std::map<std::string, std::map<std::string, std::string>> keys_;
 };
 
-/// Pieces of the container's text files (registry, property bags), kept in one
-/// place so both files quote and save alike.
+/// The quoting of the container's text files (registry, property bags), kept in
+/// one place so both files quote alike.
 namespace textfile {
 /// Double-quoted text: '"' and '\' escaped, \n \r \t, other control bytes as \xHH;
 /// other bytes (UTF-8 included) pass unchanged.
@@ -52,14 +72,6 @@ std::string quote(std::string_view text);
 /// Reads a quoted text that starts at line[pos] ('"'), undoing quote(), and moves
 /// pos past the closing quote. nullopt and *what set when it is malformed.
 std::optional<std::string> unquote(std::string_view line, size_t& pos, std::string* what);
-/// The whole file; nullopt when it does not exist. Throws RuntimeError
-/// (PermissionDenied, FileNotFound) with the path when it cannot be read.
-std::optional<std::string> readFile(const std::filesystem::path& file);
-/// Writes <file>.tmp beside the file, flushes it to disk and renames it over
-/// the file, so the file is either the old or the new one. Creates missing
-/// parent folders and keeps the old file's permissions. Throws RuntimeError
-/// (PermissionDenied, FileNotFound) with the path; the old file stays as it was.
-void writeAtomically(const std::filesystem::path& file, std::string_view contents);
 }  // namespace textfile
 
 }  // namespace eq::com

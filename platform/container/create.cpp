@@ -1,9 +1,11 @@
 #include "platform/container/create.h"
 
 #include <dlfcn.h>
+#include <strings.h>
 
 #include <cstdio>
 
+#include "platform/com/server_error.h"
 #include "platform/runtime/outside_entry.h"
 #include "platform/runtime/run_time_error.h"
 
@@ -43,15 +45,39 @@ std::filesystem::path absoluteLibrary(const std::filesystem::path& library) {
   return canonical;
 }
 
+// The failed result, with the detail the entry left for it when there is one:
+// "<file>:3: key line does not end with ']' (error 1004, class registration failed (0x80040201))".
+std::string failureText(com::Result r) {
+  const com::ErrorInfo& detail = com::serverError();
+  if (detail.description.empty()) return resultText(r);
+  return detail.description + " (error " + std::to_string(detail.number) + ", " + resultText(r) + ")";
+}
+
+// The ProgID as the control registered it, whatever case the caller used: the
+// class's own ProgID value, which each registration writes afresh, else the
+// spelling of the ProgID key.
+std::string registeredSpelling(const com::Registry& registry, const com::Guid& clsid, std::string_view progId) {
+  auto named = registry.value("CLSID\\" + clsid.toString() + "\\ProgID");
+  if (named && sameProgId(*named, progId)) return *named;
+  for (const std::string& key : registry.subkeys("ProgID"))
+    if (sameProgId(key, progId)) return key;
+  return std::string(progId);
+}
+
 void callServerEntry(const std::filesystem::path& given, const char* entry) {
   std::filesystem::path library = absoluteLibrary(given);
   void* handle = loadLibrary(library);
   auto* call = reinterpret_cast<com::RegisterServerFn*>(entryOf(handle, library, entry));
+  com::clearServerError();
   com::Result r = call();
-  if (com::failed(r)) throw ContainerError(r, std::string(entry) + " of " + library.string() + " failed: " + resultText(r));
+  if (com::failed(r)) throw ContainerError(r, std::string(entry) + " of " + library.string() + " failed: " + failureText(r));
 }
 
 }  // namespace
+
+bool sameProgId(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
 
 std::string resultText(com::Result result) {
   struct Name {
@@ -111,16 +137,19 @@ HostedControl createControl(const com::Registry& registry, std::string_view prog
   auto* getClassObject = reinterpret_cast<com::GetClassObjectFn*>(entryOf(handle, library, "DllGetClassObject"));
 
   com::Ptr<com::ClassFactory> factory;
+  com::clearServerError();
   com::Result r = getClassObject(*clsid, com::ClassFactory::iid, factory.putVoid());
   if (com::failed(r) || !factory)
     throw ContainerError(com::failed(r) ? r : com::res::unexpected,
-                         "class object of \"" + std::string(progId) + "\" from " + library.string() + ": " + resultText(r));
+                         "class object of \"" + std::string(progId) + "\" from " + library.string() + ": " + failureText(r));
   HostedControl hosted;
   hosted.clsid = *clsid;
   hosted.library = library;
+  hosted.progId = registeredSpelling(registry, *clsid, progId);
+  com::clearServerError();
   r = factory->createInstance(nullptr, com::Control::iid, hosted.control.putVoid());
   if (com::failed(r) || !hosted.control)
-    throw ContainerError(com::failed(r) ? r : com::res::unexpected, "creating \"" + std::string(progId) + "\" failed: " + resultText(r));
+    throw ContainerError(com::failed(r) ? r : com::res::unexpected, "creating \"" + std::string(progId) + "\" failed: " + failureText(r));
   hosted.dispatch = hosted.control.query<com::Dispatch>();
   if (!hosted.dispatch) throw ContainerError(com::res::noInterface, "\"" + std::string(progId) + "\" offers no dispatch interface");
   hosted.events = hosted.control.query<com::ConnectionPoint>();

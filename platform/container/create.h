@@ -30,6 +30,7 @@ struct HostedControl {
   com::Ptr<com::ConnectionPoint> events;
   com::Guid clsid;
   std::filesystem::path library;
+  std::string progId;  ///< as the control registered it (ProgIDs are found without regard to case)
 };
 
 /// Creates the control registered under progId: ProgID\<progId>\CLSID gives
@@ -48,13 +49,17 @@ HostedControl createControl(std::string_view progId);
 /// first, symbolic links included, so the registry records where the library
 /// really is (and the folder its outside libraries are looked up in).
 /// Throws RuntimeError FileNotFound / EntryPointNotFound, or ContainerError
-/// with the entry's failed result.
+/// with the entry's failed result and the detail the entry left with it
+/// (com::serverError(): a damaged registry's file and line, a lock held too long).
 void registerLibrary(const std::filesystem::path& library);
 void unregisterLibrary(const std::filesystem::path& library);
 
 /// Folders searched for outside libraries after the calling library's own
 /// folder; relative ones are taken from the current folder now, once.
 void setLibrarySearchPath(const std::vector<std::filesystem::path>& folders);
+
+/// True when two ProgIDs name the same class: they compare without regard to ASCII case.
+bool sameProgId(std::string_view a, std::string_view b);
 
 /// A readable name of a result code ("class not registered (0x80040154)").
 std::string resultText(com::Result result);

@@ -6,6 +6,7 @@
 #include "platform/com/registry.h"
 #include "platform/container/value_text.h"
 #include "platform/runtime/run_time_error.h"
+#include "platform/runtime/whole_file.h"
 
 namespace eq::container {
 
@@ -61,7 +62,7 @@ std::string valueText(const Variant& v) {
 }  // namespace
 
 PropertyBagFile PropertyBagFile::load(const std::filesystem::path& file) {
-  auto text = com::textfile::readFile(file);
+  auto text = rt::readWholeFile(file);
   if (!text) rt::raise(ErrorNumber::FileNotFound, "property bag " + file.string() + " does not exist");
   return parse(*text, file.string());
 }
@@ -173,7 +174,7 @@ std::string PropertyBagFile::serialize() const {
   return out;
 }
 
-void PropertyBagFile::save(const std::filesystem::path& file) const { com::textfile::writeAtomically(file, serialize()); }
+void PropertyBagFile::save(const std::filesystem::path& file) const { rt::writeWholeFile(file, serialize()); }
 
 com::Result PropertyBagFile::read(std::string_view key, Variant* value, com::ErrorInfo* error) {
   (void)error;

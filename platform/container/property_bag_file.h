@@ -34,7 +34,8 @@ class PropertyBagFile final : public com::PropertyBag {
   static PropertyBagFile parse(std::string_view text, const std::string& origin);
   /// The file text of this bag.
   std::string serialize() const;
-  /// Writes atomically (aside, then renamed); on failure the old file stays. Throws RuntimeError.
+  /// Writes the file as rt::writeWholeFile does: a regular file atomically (aside,
+  /// then renamed), a FIFO or device in place; on failure the old file stays. Throws RuntimeError.
   void save(const std::filesystem::path& file) const;
 
   /// ProgID of the control the bag was saved from; empty when not recorded.

@@ -56,7 +56,8 @@ int32_t ContainerSite::messageBox(std::string_view text, std::string_view title,
 
 void ContainerSite::handlerFailed(std::string_view handler, const com::ErrorInfo& error) {
   handlerFailures_.push_back({std::string(handler), error});
-  report(describeError(handler, error));
+  if (errorListener_) errorListener_(describeError(handler, error));
+  else report(describeError(handler, error));
 }
 
 void ContainerSite::clearRecords() {

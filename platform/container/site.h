@@ -38,6 +38,9 @@ class ContainerSite final : public com::ControlSite {
   /// true: run mode (the default); false: design mode.
   void setUserMode(bool runMode) { userMode_ = runMode; }
   void setListener(Listener listener) { listener_ = std::move(listener); }
+  /// Receives the failed handlers apart from the other records, so a container
+  /// can keep its errors out of its log; without one they go to the listener.
+  void setErrorListener(Listener listener) { errorListener_ = std::move(listener); }
   /// What propertyChanged returns from now on (ok by default); a failing
   /// result lets a test see how a control treats a refused notice. The notice is recorded either way.
   void setNoticeResult(com::Result result) { noticeResult_ = result; }
@@ -63,6 +66,7 @@ class ContainerSite final : public com::ControlSite {
   bool userMode_ = true;
   com::Result noticeResult_ = com::res::ok;
   Listener listener_;
+  Listener errorListener_;
   std::vector<std::string> notices_;
   std::vector<MessageBoxRecord> messageBoxes_;
   std::vector<HandlerFailure> handlerFailures_;

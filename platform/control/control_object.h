@@ -164,15 +164,14 @@ com::Result canUnloadNow();
 com::Result getClassObject(const ClassInfo& info, std::function<ControlObject*()> make,
                            const com::Guid& clsid, const com::Guid& iid, void** out);
 /// libraryPath: absolute path of the calling control library (found with dladdr).
-/// ok; registerClassFailed for a relative path, a damaged registry or a failed save
-/// (details in lastError()); nothing is saved on failure.
+/// ok; registerClassFailed for a relative path, a damaged registry, a registry
+/// lock held too long or a failed save (details in com::serverError()); nothing
+/// is saved on failure. The registry is read, changed and saved under its lock.
 com::Result registerServer(const ClassInfo& info, const std::string& libraryPath);
 /// Removes exactly the records registerServer writes (a ProgID or interface key only
-/// while it still names this class or type library). ok, or fail with lastError().
+/// while it still names this class or type library), under the registry's lock.
+/// ok, or fail with com::serverError().
 com::Result unregisterServer(const ClassInfo& info, const std::string& libraryPath);
-/// What made the last failed server call on this thread fail (number 0 when the
-/// failure was no run-time error); cleared by each successful one.
-const com::ErrorInfo& lastError();
 /// Absolute path of the shared object that holds `address`.
 std::string libraryPathOf(const void* address);
 }  // namespace server

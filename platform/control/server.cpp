@@ -8,6 +8,7 @@
 
 #include "platform/com/interface_table.h"
 #include "platform/com/registry.h"
+#include "platform/com/server_error.h"
 #include "platform/control/control_object.h"
 #include "platform/control/module_counts.h"
 #include "platform/runtime/run_time_error.h"
@@ -90,15 +91,13 @@ namespace server {
 
 namespace {
 
-thread_local ErrorInfo lastFailure;
-
 Result failWith(Result r, ErrorInfo info) {
-  lastFailure = std::move(info);
+  com::setServerError(std::move(info));
   return r;
 }
 
 Result succeed(Result r = res::ok) {
-  lastFailure = ErrorInfo{};
+  com::clearServerError();
   return r;
 }
 
@@ -343,8 +342,6 @@ std::filesystem::path checkedLibraryPath(const std::string& libraryPath) {
 
 }  // namespace
 
-const ErrorInfo& lastError() { return lastFailure; }
-
 Result canUnloadNow(const ClassInfo& info) { return counts::idle(info) ? res::ok : res::falseOk; }
 
 Result canUnloadNow() { return counts::allIdle() ? res::ok : res::falseOk; }
@@ -375,18 +372,14 @@ Result registerServer(const ClassInfo& info, const std::string& libraryPath) {
   return guarded(res::registerClassFailed, "DllRegisterServer", [&] {
     const std::filesystem::path library = checkedLibraryPath(libraryPath);
     checkNames(info);
-    com::Registry reg = com::Registry::open(com::Registry::location());
-    writeRecords(reg, info, library);
-    reg.save();
+    com::Registry::update(com::Registry::location(), [&](com::Registry& reg) { writeRecords(reg, info, library); });
   });
 }
 
 Result unregisterServer(const ClassInfo& info, const std::string& libraryPath) {
   return guarded(res::fail, "DllUnregisterServer", [&] {
     checkedLibraryPath(libraryPath);
-    com::Registry reg = com::Registry::open(com::Registry::location());
-    removeRecords(reg, info);
-    reg.save();
+    com::Registry::update(com::Registry::location(), [&](com::Registry& reg) { removeRecords(reg, info); });
   });
 }
 

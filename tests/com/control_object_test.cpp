@@ -18,6 +18,7 @@
 
 #include "platform/com/control.h"
 #include "platform/com/registry.h"
+#include "platform/com/server_error.h"
 #include "tests/com/testcontrol/gauge_ids.h"
 
 namespace eq::com {
@@ -173,7 +174,7 @@ TEST_F(ControlLibraryTest, RegisterWritesTheRecordsAndUnregisterRestoresTheRegis
     reg.save();
   }
   const std::string before = fileText(registryFile_);
-  ASSERT_EQ(registerServer(), res::ok) << control::server::lastError().description;
+  ASSERT_EQ(registerServer(), res::ok) << com::serverError().description;
 
   const std::string path = fs::path(GAUGE_LIBRARY_PATH).lexically_normal().string();
   const std::string clsid = "CLSID\\" + kClsid.toString();
@@ -208,7 +209,7 @@ TEST_F(ControlLibraryTest, RegisterWritesTheRecordsAndUnregisterRestoresTheRegis
   for (const Record& r : records) EXPECT_EQ(reg.value(r.key, r.name), r.value) << r.key << " [" << r.name << "]";
   EXPECT_TRUE(reg.value("Interface\\" + kEventIid.toString() + "\\ProxyStubClsid32").has_value());
 
-  ASSERT_EQ(unregisterServer(), res::ok) << control::server::lastError().description;
+  ASSERT_EQ(unregisterServer(), res::ok) << com::serverError().description;
   EXPECT_EQ(fileText(registryFile_), before);
 }
 
@@ -232,15 +233,15 @@ TEST_F(ControlLibraryTest, RegistrationRefusesARelativePathAndADamagedRegistry) 
   info.className = "Gauge";
   info.progId = "Testlab.Gauge";
   EXPECT_EQ(control::server::registerServer(info, "lib/Testlab.ocx"), res::registerClassFailed);
-  EXPECT_NE(control::server::lastError().description.find("lib/Testlab.ocx"), std::string::npos)
-      << control::server::lastError().description;
+  EXPECT_NE(com::serverError().description.find("lib/Testlab.ocx"), std::string::npos)
+      << com::serverError().description;
   EXPECT_FALSE(fs::exists(registryFile_));
 
   std::ofstream(registryFile_) << "this is no registry\n[[[\n";
   const std::string damaged = fileText(registryFile_);
   EXPECT_EQ(registerServer(), res::registerClassFailed);
-  EXPECT_EQ(control::server::lastError().number, static_cast<int>(rt::ErrorNumber::BadFileFormat))
-      << control::server::lastError().description;
+  EXPECT_EQ(com::serverError().number, static_cast<int>(rt::ErrorNumber::BadFileFormat))
+      << com::serverError().description;
   EXPECT_EQ(fileText(registryFile_), damaged);
   EXPECT_TRUE(failed(unregisterServer()));
   EXPECT_EQ(fileText(registryFile_), damaged);

@@ -92,6 +92,7 @@ TEST_F(CreateControl, RegisteredLibraryCreatesItsControlUntilUnregistered) {
   ASSERT_TRUE(r.value("ProgID\\Testlab.Gauge\\CLSID")) << eq::testing::readText(r.file());
 
   HostedControl hosted = createControl("testlab.gauge");  // ProgIDs compare without case, as keys do
+  EXPECT_EQ(hosted.progId, "Testlab.Gauge");             // spelled as the control registered it
   EXPECT_TRUE(hosted.control);
   EXPECT_TRUE(hosted.dispatch);
   EXPECT_TRUE(hosted.events);
@@ -124,6 +125,22 @@ TEST_F(CreateControl, ARefusedNoticeFailsTheLetThatMadeIt) {
   EXPECT_EQ(hosted.dispatch->invoke(level, com::InvokeKind::PropertyLet, std::span(&value, 1), nullptr, &error), com::res::ok);
   EXPECT_EQ(site.notices(), (std::vector<std::string>{"Level", "Level"}));
   hosted.control->setSite(nullptr);
+}
+
+TEST_F(CreateControl, ARegistrationThatFailsSaysWhyWithTheFileAndLine) {
+  const std::string damaged = "# eqcharts registry\n\n\"orphan\" = \"value\"\n";
+  eq::testing::writeText(com::Registry::location(), damaged);
+  for (auto entry : {&registerLibrary, &unregisterLibrary}) {
+    try {
+      entry(GAUGE_LIBRARY_PATH);
+      ADD_FAILURE() << "the entry succeeded on a damaged registry";
+    } catch (const ContainerError& e) {
+      // The entry's result, with the detail it left for the container.
+      EXPECT_NE(std::string(e.what()).find(com::Registry::location().string() + ":3: value outside a key"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("error 1004"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(eq::testing::readText(com::Registry::location()), damaged);
 }
 #endif
 

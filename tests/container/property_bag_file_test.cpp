@@ -84,9 +84,9 @@ TEST(PropertyBagFile, EveryTypeAndEdgeValueReadsBackWithTheSameBits) {
   for (const auto& [key, value] : entries) ASSERT_EQ(bag.write(key, value, nullptr), com::res::ok) << key;
 
   TempFolder dir;
-  const auto file = dir / "sub/bag.txt";
+  const auto file = dir / "bag.txt";
   bag.save(file);
-  EXPECT_EQ(entriesOf(dir / "sub"), std::vector<std::string>{"bag.txt"});
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"bag.txt"});
 
   PropertyBagFile back = PropertyBagFile::load(file);
   EXPECT_EQ(back.progId(), "Ethylene.Olefane");
@@ -190,11 +190,14 @@ TEST(PropertyBagFile, FailedSaveKeepsTheGoodFileAndLeavesNoTemporary) {
   bag.save(file);
   const std::string good = readText(file);
 
-  std::filesystem::create_directory(dir / "bag.txt.tmp");
   bag.write("Temperature", 700.0, nullptr);
-  EXPECT_THROW(bag.save(file), rt::RuntimeError);
+  bag.write("Padding", std::string(100, 'x'), nullptr);
+  {
+    eq::testing::FileSizeLimit limit(good.size());
+    EXPECT_THROW(bag.save(file), rt::RuntimeError);
+  }
   EXPECT_EQ(readText(file), good);
-  std::filesystem::remove(dir / "bag.txt.tmp");
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"bag.txt"});
 
   bag.save(file);
   EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"bag.txt"});

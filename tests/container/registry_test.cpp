@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "tests/support/temp_folder.h"
@@ -21,7 +28,7 @@ const std::string kClass = "CLSID\\{0A1B2C3D-0000-4000-8000-00AA00BB00CC}";
 
 TEST(RegistryFile, RoundTripKeepsEveryKeyAndValueAndWritesSortedBlocks) {
   TempFolder dir;
-  const auto file = dir / "nested/deeper/registry.txt";  // parents do not exist yet
+  const auto file = dir / "registry.txt";
   {
     Registry r = Registry::open(file);
     r.setValue("ProgID\\Ethylene.Olefane\\CLSID", "", "{0A1B2C3D-0000-4000-8000-00AA00BB00CC}");
@@ -166,22 +173,25 @@ TEST(RegistryFile, AbsentOrEmptyFileIsAnEmptyRegistry) {
 TEST(RegistryFile, SaveLeavesNoTemporaryFileAndAFailedSaveKeepsTheOldFile) {
   TempFolder dir;
   const auto file = dir / "registry.txt";
+  // The lock file stays beside the registry; nothing else does.
+  const std::vector<std::string> files{"registry.txt", "registry.txt.lock"};
   Registry r = Registry::open(file);
   r.setValue("Key", "", "first");
   r.save();
-  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"registry.txt"});
+  EXPECT_EQ(entriesOf(dir.path()), files);
   const std::string good = readText(file);
 
-  // A folder where the temporary file must go makes the write fail.
-  std::filesystem::create_directory(dir / "registry.txt.tmp");
-  r.setValue("Key", "", "second");
-  expectError([&] { r.save(); }, ErrorNumber::PermissionDenied, {"registry.txt.tmp"});
+  r.setValue("Key", "", std::string(100, 'x'));
+  {
+    eq::testing::FileSizeLimit limit(good.size());
+    expectError([&] { r.save(); }, ErrorNumber::PermissionDenied, {"cannot write", "registry.txt"});
+  }
   EXPECT_EQ(readText(file), good);
+  EXPECT_EQ(entriesOf(dir.path()), files);
 
-  std::filesystem::remove(dir / "registry.txt.tmp");
   r.save();
-  EXPECT_EQ(Registry::open(file).value("Key"), "second");
-  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"registry.txt"});
+  EXPECT_EQ(Registry::open(file).value("Key"), std::string(100, 'x'));
+  EXPECT_EQ(entriesOf(dir.path()), files);
 }
 
 TEST(RegistryFile, BadKeyPathsAreRefused) {
@@ -219,6 +229,151 @@ TEST_F(RegistryLocation, SetLocationThenDataHomeThenHome) {
   Registry::setLocation({});
   ::unsetenv("HOME");
   expectError([] { Registry::location(); }, ErrorNumber::FileNotFound, {"HOME"});
+}
+
+TEST_F(RegistryLocation, OnlyTheDefaultLocationMakesItsFolders) {
+  TempFolder dir;
+  ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  Registry::update(Registry::location(), [](Registry& r) { r.setValue("Key", "", "made"); });
+  EXPECT_EQ(Registry::open(dir / "data/eqcharts/registry.txt").value("Key"), "made");
+
+  // A registry the user named is written where it is said to be, or not at all.
+  Registry::setLocation(dir / "chosen/registry.txt");
+  expectError([] { Registry::update(Registry::location(), [](Registry& r) { r.setValue("Key", "", "v"); }); }, ErrorNumber::FileNotFound,
+              {"the folder " + (dir / "chosen").string() + " does not exist"});
+  Registry r = Registry::open(Registry::location());
+  r.setValue("Key", "", "v");
+  expectError([&] { r.save(); }, ErrorNumber::FileNotFound, {"the folder " + (dir / "chosen").string() + " does not exist"});
+  EXPECT_FALSE(std::filesystem::exists(dir / "chosen"));
+}
+
+TEST(RegistryFile, WhereTheFileIsDecidesHowItIsWritten) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<fs::path(const TempFolder&)> prepare;  // returns the registry path given
+    std::function<void(const TempFolder&)> check;
+  };
+  const Case cases[] = {
+      {"a link to the registry is written through and kept",
+       [](const TempFolder& d) {
+         writeText(d / "real.txt", "# eqcharts registry\n[Old]\n@ = \"kept\"\n");
+         fs::create_symlink("real.txt", d / "link.txt");
+         return d / "link.txt";
+       },
+       [](const TempFolder& d) {
+         EXPECT_EQ(fs::read_symlink(d / "link.txt"), "real.txt");
+         Registry real = Registry::open(d / "real.txt");
+         EXPECT_EQ(real.value("Old"), "kept");
+         EXPECT_EQ(real.value("Key"), "v");
+         // One lock for every path to the same registry.
+         EXPECT_EQ(entriesOf(d.path()), (std::vector<std::string>{"link.txt", "real.txt", "real.txt.lock"}));
+       }},
+      {"the registry keeps its permissions",
+       [](const TempFolder& d) {
+         writeText(d / "registry.txt", "# eqcharts registry\n");
+         fs::permissions(d / "registry.txt", fs::perms(0600));
+         return d / "registry.txt";
+       },
+       [](const TempFolder& d) {
+         struct stat st {};
+         ASSERT_EQ(::stat((d / "registry.txt").c_str(), &st), 0);
+         EXPECT_EQ(st.st_mode & 07777, 0600u);
+         EXPECT_EQ(Registry::open(d / "registry.txt").value("Key"), "v");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    const fs::path given = c.prepare(dir);
+    Registry::update(given, [](Registry& r) { r.setValue("Key", "", "v"); });
+    c.check(dir);
+  }
+
+  // A folder where the registry should be: refused when read and when written.
+  TempFolder dir;
+  fs::create_directory(dir / "registry.txt");
+  expectError([&] { Registry::open(dir / "registry.txt"); }, ErrorNumber::PermissionDenied, {(dir / "registry.txt").string(), "it is a folder"});
+  Registry empty = Registry::open(dir / "absent.txt");
+  fs::rename(dir / "registry.txt", dir / "absent.txt");
+  expectError([&] { empty.save(); }, ErrorNumber::PermissionDenied, {(dir / "absent.txt").string(), "it is a folder"});
+  EXPECT_TRUE(fs::is_empty(dir / "absent.txt"));
+}
+
+// --- the lock that serialises read-modify-writes -------------------------------------------
+
+// Runs registry_writer once per job, all at the same time; true when every one succeeded.
+bool runWritersAtOnce(const std::filesystem::path& registry, const std::vector<std::pair<std::string, int>>& jobs) {
+  std::vector<pid_t> pids;
+  for (const auto& [action, n] : jobs) {
+    std::string program = REGISTRY_WRITER_PATH, file = registry.string(), act = action, number = std::to_string(n);
+    char* argv[] = {program.data(), file.data(), act.data(), number.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    pids.push_back(pid);
+  }
+  bool all = true;
+  for (pid_t pid : pids) {
+    int status = 0;
+    all = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && all;
+  }
+  return all;
+}
+
+TEST(RegistryLock, ConcurrentRegistrationsInSeparateProcessesAreAllKept) {
+  constexpr int kWriters = 10;
+  for (int trial = 0; trial < 5; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    TempFolder dir;
+    const auto file = dir / "registry.txt";
+    std::vector<std::pair<std::string, int>> jobs;
+    for (int n = 0; n < kWriters; ++n) jobs.emplace_back("register", n);
+    ASSERT_TRUE(runWritersAtOnce(file, jobs));
+    // Then half of them go while as many new ones come.
+    jobs.clear();
+    for (int n = 0; n < kWriters; ++n) jobs.emplace_back(n % 2 ? "unregister" : "register", n % 2 ? n : kWriters + n);
+    ASSERT_TRUE(runWritersAtOnce(file, jobs));
+
+    Registry r = Registry::open(file);
+    for (int n = 0; n < 2 * kWriters; ++n) {
+      const bool registered = n < kWriters ? n % 2 == 0 : (n - kWriters) % 2 == 0;
+      EXPECT_EQ(r.hasKey("ProgID\\Testlab.Writer" + std::to_string(n)), registered) << "Writer" << n;
+    }
+  }
+}
+
+TEST(RegistryLock, AHolderThatKeepsTheLockGivesAClearErrorAndNothingIsSaved) {
+  TempFolder dir;
+  const auto file = dir / "registry.txt";
+  const std::string lockFile = file.string() + ".lock";
+  Registry::update(file, [](Registry& r) { r.setValue("Key", "", "before"); });
+  const std::string before = readText(file);
+
+  // Nothing is saved when the change itself fails.
+  EXPECT_THROW(Registry::update(file, [](Registry& r) {
+    r.setValue("Key", "", "half");
+    throw std::runtime_error("the change failed");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(readText(file), before);
+
+  int holder = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  Registry::setLockTimeout(std::chrono::milliseconds(100));
+  bool changed = false;
+  expectError([&] { Registry::update(file, [&](Registry&) { changed = true; }); }, ErrorNumber::PermissionDenied,
+              {"the registry " + file.string() + " is in use", lockFile, "100 ms"});
+  EXPECT_FALSE(changed);
+  Registry r = Registry::open(file);
+  r.setValue("Key", "", "after");
+  expectError([&] { r.save(); }, ErrorNumber::PermissionDenied, {lockFile});
+  EXPECT_EQ(readText(file), before);
+
+  ::close(holder);
+  r.save();
+  EXPECT_EQ(Registry::open(file).value("Key"), "after");
+  Registry::setLockTimeout(std::chrono::seconds(10));
 }
 
 }  // namespace

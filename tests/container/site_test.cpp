@@ -46,6 +46,19 @@ TEST(ContainerSite, RecordsNoticesBoxesAndFailuresInOrderAndReportsEachLine) {
   EXPECT_TRUE(site.handlerFailures().empty());
 }
 
+TEST(ContainerSite, AnErrorListenerTakesTheFailedHandlersApartFromTheRecord) {
+  ContainerSite site;
+  std::vector<std::string> record, errors;
+  site.setListener([&](const std::string& line) { record.push_back(line); });
+  site.setErrorListener([&](const std::string& line) { errors.push_back(line); });
+  site.propertyChanged("Temperature");
+  site.handlerFailed("Show", com::ErrorInfo{6, "Overflow: LabelGraf.Top", "Show"});
+  site.messageBox("text", "title", 48);
+  EXPECT_EQ(record, (std::vector<std::string>{"notify Temperature", "message box [title] text (style 48) -> OK"}));
+  EXPECT_EQ(errors, std::vector<std::string>{"error in Show: 6 Overflow: LabelGraf.Top"});
+  EXPECT_EQ(site.handlerFailures().size(), 1u);
+}
+
 TEST(ContainerSite, ARefusedNoticeIsStillRecordedAndReported) {
   ContainerSite site;
   std::vector<std::string> lines;

@@ -818,6 +818,7 @@ TEST_F(VitraneTest, CaptionAndReadOutRowWorkedExamples) {
        {2025, 1065, 495, 1365, 270, 90},
        {195, 195, 195, 195, 195, 255},
        {1450, 4586, 6635.25, 1303.80005f, 3020.7002f, 6635.25, 6635.25, 6093.2998f, 8095.2002f, 6528, 7170.2998f, 6635.25}},
+      // GetData re-measured LabelGraf (2070 x 180); LabelTemperature keeps its designed 195.
       // After the read-out the caption gained a blank and the values are "-119.1" and "1234":
       // LabelEfficiency Left = (4819.5 - 1065 - 465) / 2.5 = 1315.8, LabelTemperature
       // Left = (4819.5 - 1365 - 360) / 2.5 + 4819.5 = 1237.8 + 4819.5 = 6057.3.
@@ -830,8 +831,8 @@ TEST_F(VitraneTest, CaptionAndReadOutRowWorkedExamples) {
        9639,
        7025.25,
        {2070, 1065, 465, 1365, 360, 90},
-       {180, 195, 195, 180, 195, 255},
-       {1380, 4593.5, 6635.25, 1315.8f, 3038.7f, 6635.25, 6665.25, 6057.3f, 8041.2f, 6528, 7134.3f, 6635.25}},
+       {180, 195, 195, 195, 195, 255},
+       {1380, 4593.5, 6635.25, 1315.8f, 3038.7f, 6635.25, 6635.25, 6057.3f, 8041.2f, 6528, 7134.3f, 6635.25}},
       // A 9000 x 7000 control: LabelGraf Top = 2/3 x 5950 - 90 = 3876.667, LabelEfficiency
       // Left = (3825 - 1065 - 465) / 2.5 = 918, LabelTemperature Left = (3825 - 1365 - 360) / 2.5 + 3825 = 4665.
       {"Resize after a read-out",
@@ -843,8 +844,8 @@ TEST_F(VitraneTest, CaptionAndReadOutRowWorkedExamples) {
        7650,
        5950,
        {2070, 1065, 465, 1365, 360, 90},
-       {180, 195, 195, 180, 195, 255},
-       {1380, 3876.6667f, 5560, 918, 2442, 5560, 5590, 4665, 6450, 5452.75, 5742, 5560}},
+       {180, 195, 195, 195, 195, 255},
+       {1380, 3876.6667f, 5560, 918, 2442, 5560, 5560, 4665, 6450, 5452.75, 5742, 5560}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

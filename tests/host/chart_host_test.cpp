@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 #include "host/command_line.h"
 #include "host/session.h"
@@ -78,35 +80,141 @@ TEST_F(ChartHost, RunPrintsNoticesEventsResultsAndWritesTheFiles) {
   EXPECT_EQ(back.out, "notify Count\nLevel = 2.5\nCount = 4\n");
 }
 
-TEST_F(ChartHost, FailuresAreReportedAndMakeTheRunFail) {
+TEST_F(ChartHost, FailuresGoToTheErrorStreamAndMakeTheRunFail) {
   struct Case {
     const char* args;
-    const char* out;  // expected in the record
-    const char* err;  // expected among the host's complaints
+    const char* err;  // expected among the errors
   };
   const Case cases[] = {
-      {"render Testlab.Gauge --set Count=0 --call Divide", "error in Divide: 11 Division by zero", ""},
-      {"render Testlab.Gauge --resize 40000x100", "error in Resize: 6 Overflow", ""},
-      {"render Testlab.Gauge --set Count=1.5", "", "--set Count=1.5: \"1.5\" is not a Long (32-bit) (the type of Count)"},
-      {"render Testlab.Gauge --set Level=2,5", "", "\"2,5\" is not a Double"},
-      {"render Testlab.Gauge --set Nothing=1", "", "has no member \"Nothing\""},
-      {"render Testlab.Gauge --get Mark", "", "Mark cannot be read"},
-      {"render Testlab.Gauge --set hWnd=1", "", "hWnd cannot be set"},
-      {"render Testlab.Gauge --call Level", "", "Level is not a method"},
-      {"render Testlab.Gauge --load /nonexistent/x.bag", "", "/nonexistent/x.bag"},
-      {"render No.Such --show", "", "unknown ProgID \"No.Such\""},
+      {"render Testlab.Gauge --set Count=0 --call Divide", "error in Divide: 11 Division by zero"},
+      {"render Testlab.Gauge --resize 40000x100", "error in Resize: 6 Overflow"},
+      {"render Testlab.Gauge --set Count=1.5", "--set Count=1.5: \"1.5\" is not a Long (32-bit) (the type of Count)"},
+      {"render Testlab.Gauge --set Level=2,5", "\"2,5\" is not a Double"},
+      {"render Testlab.Gauge --set Nothing=1", "has no member \"Nothing\""},
+      {"render Testlab.Gauge --get Mark", "Mark cannot be read"},
+      {"render Testlab.Gauge --set hWnd=1", "hWnd cannot be set"},
+      {"render Testlab.Gauge --call Level", "Level is not a method"},
+      {"render Testlab.Gauge --load /nonexistent/x.bag", "/nonexistent/x.bag"},
+      {"render No.Such --show", "unknown ProgID \"No.Such\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     Outcome o = run(c.args);
     EXPECT_EQ(o.status, 1) << o.out << o.err;
-    EXPECT_NE(o.out.find(c.out), std::string::npos) << o.out;
     EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    EXPECT_EQ(o.out.find("error"), std::string::npos) << o.out;
     // One failure, reported once (not again as the failed result of the same call).
     size_t reports = 0;
-    for (size_t at = o.out.find("error in"); at != std::string::npos; at = o.out.find("error in", at + 1)) ++reports;
-    EXPECT_LE(reports, 1u) << o.out;
+    for (size_t at = o.err.find("error in"); at != std::string::npos; at = o.err.find("error in", at + 1)) ++reports;
+    EXPECT_LE(reports, 1u) << o.err;
   }
+}
+
+TEST_F(ChartHost, RunStopsAtTheFirstFailureNamesWhatItDidNotRunAndWritesNothingAfter) {
+  const auto damaged = dir_ / "damaged.bag";
+  const std::string damagedText = "# eqcharts property bag\nLevel = Double:two\n";
+  writeText(damaged, damagedText);
+  const std::string bag = (dir_ / "out.bag").string(), json = (dir_ / "out.json").string(), png = (dir_ / "out.png").string();
+  struct Case {
+    std::string args;
+    std::string out;     // the whole record
+    std::string err;     // among the errors
+    std::string notRun;  // the last line of the errors
+  };
+  const Case cases[] = {
+      {"render Testlab.Gauge --set Count=0 --call Divide --save " + bag + " --dump " + json + " -o " + png, "notify Level\nnotify Count\n",
+       "error in Divide: 11 Division by zero", "--save " + bag + " --dump " + json + " -o " + png},
+      {"render Testlab.Gauge --get Level --resize 40000x100 --get Count -o " + png, "notify Level\nLevel = 1.5\n",
+       "error in Resize: 6 Overflow", "--get Count -o " + png},
+      // Setup counts too: the size is applied after --new, and fails.
+      {"render Testlab.Gauge --size 40000x100 --new --save " + bag + " -o " + png, "notify Level\n", "error in Resize: 6 Overflow",
+       "--save " + bag + " -o " + png},
+      // A damaged bag is never overwritten by the values the control happens to have.
+      {"render Testlab.Gauge --load " + damaged.string() + " --save " + damaged.string() + " -o " + png, "",
+       damaged.string() + ":2: \"two\" is not a Double", "--save " + damaged.string() + " -o " + png},
+      {"render Testlab.Gauge --set Count=4 -o " + (dir_ / "no/such/x.png").string() + " --save " + bag, "notify Level\nnotify Count\n",
+       "the folder " + (dir_ / "no/such").string() + " does not exist", "--save " + bag},
+      {"render No.Such --run --save " + bag, "", "unknown ProgID \"No.Such\"", "--run --save " + bag},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Outcome o = run(c.args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    EXPECT_TRUE(o.err.ends_with("chart-host: not run: " + c.notRun + "\n")) << o.err;
+    for (const std::string& output : {bag, json, png}) EXPECT_FALSE(std::filesystem::exists(output)) << output;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "no"));
+    EXPECT_EQ(readText(damaged), damagedText);
+  }
+}
+
+TEST_F(ChartHost, InitPropertiesRunsOnceWhateverTheOrderOfTheSetupActions) {
+  const auto bag = dir_ / "count.bag";
+  writeText(bag, "# eqcharts property bag\n[Testlab.Gauge]\nCount = Long:9\n");
+  // A new gauge notifies Level once from InitProperties; a loaded one notifies Count once from ReadProperties.
+  const std::string fresh = "notify Level\nCount = 3\n", loaded = "notify Count\nCount = 9\n";
+  struct Case {
+    std::string setup;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"", fresh},
+      {"--new", fresh},
+      {"--size 3000x2000 --new", fresh},
+      {"--new --size 3000x2000", fresh},
+      {"--run --size 3000x2000 --design --new", fresh},
+      {"--design --size 3000x2000", fresh},
+      {"--size 3000x2000 --load " + bag.string(), loaded},
+      {"--run --load " + bag.string() + " --size 3000x2000", loaded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setup);
+    Outcome o = run("render Testlab.Gauge " + c.setup + " --get Count");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, c.out);
+  }
+}
+
+TEST_F(ChartHost, StandardOutputTakesOneOutputAndTheRecordMovesToTheErrorStream) {
+  Outcome png = run("render Testlab.Gauge --set Count=4 -o -");
+  EXPECT_EQ(png.status, 0) << png.err;
+  EXPECT_EQ(png.out.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(png.out.find("notify"), std::string::npos);
+  EXPECT_EQ(png.err, "notify Level\nnotify Count\n");
+
+  Outcome json = run("render Testlab.Gauge --dump - --get Count");
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out.front(), '{') << json.out;
+  EXPECT_EQ(json.err, "notify Level\nCount = 3\n");
+  EXPECT_FALSE(std::filesystem::exists("-"));
+}
+
+TEST_F(ChartHost, AFifoIsWrittenInPlaceForItsReader) {
+  const auto fifo = dir_ / "chart.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = readText(fifo); });
+  Outcome o = run("render Testlab.Gauge -o " + fifo.string());
+  reader.join();
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(received.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(ChartHost, ABagCarriesTheProgIdAsTheControlRegisteredIt) {
+  const auto bag = dir_ / "gauge.bag";
+  Outcome saved = run("render testlab.GAUGE --set Count=9 --save " + bag.string());
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_NE(readText(bag).find("\n[Testlab.Gauge]\n"), std::string::npos) << readText(bag);
+
+  // A bag is taken whatever the case of its ProgID or of the one asked for.
+  writeText(bag, "# eqcharts property bag\n[TESTLAB.gauge]\nCount = Long:9\n");
+  Outcome loaded = run("render testlab.gauge --load " + bag.string() + " --get Count");
+  EXPECT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(loaded.out, "notify Count\nCount = 9\n");
 }
 
 TEST_F(ChartHost, ADamagedOrForeignBagIsRefusedAndLeftAlone) {
@@ -124,8 +232,8 @@ TEST_F(ChartHost, ADamagedOrForeignBagIsRefusedAndLeftAlone) {
 }
 
 // The program itself: exit status and which stream gets what.
-Outcome runProgram(const std::string& args) {
-  std::string command = std::string(CHART_HOST_PATH) + " " + args + " 2>&1";
+Outcome runProgram(const std::string& args, const std::string& streams = "2>&1") {
+  std::string command = std::string(CHART_HOST_PATH) + " " + args + " " + streams;
   Outcome o;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return o;
@@ -157,6 +265,34 @@ TEST_F(ChartHost, ProgramExitStatusTellsSuccessFailureAndUsage) {
   Outcome gone = runProgram("--registry " + registry_.string() + " render Testlab.Gauge");
   EXPECT_EQ(gone.status, 1);
   EXPECT_NE(gone.out.find("unknown ProgID \"Testlab.Gauge\""), std::string::npos) << gone.out;
+
+  Outcome twice = runProgram("render Testlab.Gauge -o - --dump -");
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_NE(twice.out.find("only one output can go to \"-\""), std::string::npos) << twice.out;
+}
+
+TEST_F(ChartHost, ProgramKeepsItsStreamsApart) {
+  const std::string host = "--registry " + registry_.string() + " render Testlab.Gauge ";
+  Outcome record = runProgram(host + "--set Count=0 --call Divide", "2>/dev/null");
+  EXPECT_EQ(record.status, 1);
+  EXPECT_EQ(record.out, "notify Level\nnotify Count\n");
+  Outcome errors = runProgram(host + "--set Count=0 --call Divide", "2>&1 >/dev/null");
+  EXPECT_EQ(errors.out, "error in Divide: 11 Division by zero: Level divided by Count 0\n");
+  Outcome png = runProgram(host + "-o -", "2>/dev/null");
+  EXPECT_EQ(png.status, 0);
+  EXPECT_EQ(png.out.substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+TEST_F(ChartHost, RegisteringIntoADamagedRegistryNamesItsFileAndLine) {
+  const std::string damaged = "# eqcharts registry\n[CLSID\\{1}\n@ = \"x\"\n";
+  for (const char* command : {"register", "unregister"}) {
+    SCOPED_TRACE(command);
+    writeText(registry_, damaged);
+    Outcome o = runProgram("--registry " + registry_.string() + " " + command + " " + GAUGE_LIBRARY_PATH, "2>&1 >/dev/null");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find(registry_.string() + ":2: key line does not end with ']'"), std::string::npos) << o.out;
+    EXPECT_EQ(readText(registry_), damaged);
+  }
 }
 
 }  // namespace

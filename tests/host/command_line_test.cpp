@@ -17,7 +17,7 @@ std::vector<std::string> words(const std::string& text) {
 TEST(CommandLine, RenderActionsKeepTheirOrderAndValues) {
   CommandLine line = parseCommandLine(words(
       "--registry /tmp/r.txt --library-path /a --library-path b render Ethylene.Olefane "
-      "--size 11340x8265 --design --run --new --load in.bag --set Temperature=-5e2 --set Caption=a=b "
+      "--size 11340x8265 --design --run --load in.bag --set Temperature=-5e2 --set Caption=a=b "
       "--call GetData --get Temperature --show --resize 1500.5X900 --click 10,-2.5 --move 3,4 --repaint "
       "--save out.bag --dump state.json -o chart.png"));
   EXPECT_EQ(line.command, Command::Render);
@@ -32,8 +32,8 @@ TEST(CommandLine, RenderActionsKeepTheirOrderAndValues) {
   };
   const Expected expected[] = {
       {ActionKind::Size, "", "", "", 11340, 8265},    {ActionKind::Design, "", "", "", 0, 0},
-      {ActionKind::Run, "", "", "", 0, 0},            {ActionKind::New, "", "", "", 0, 0},
-      {ActionKind::Load, "", "", "in.bag", 0, 0},     {ActionKind::Set, "Temperature", "-5e2", "", 0, 0},
+      {ActionKind::Run, "", "", "", 0, 0},            {ActionKind::Load, "", "", "in.bag", 0, 0},
+      {ActionKind::Set, "Temperature", "-5e2", "", 0, 0},
       {ActionKind::Set, "Caption", "a=b", "", 0, 0},  {ActionKind::Call, "GetData", "", "", 0, 0},
       {ActionKind::Get, "Temperature", "", "", 0, 0}, {ActionKind::Show, "", "", "", 0, 0},
       {ActionKind::Resize, "", "", "", 1500.5f, 900}, {ActionKind::Click, "", "", "", 10, -2.5f},
@@ -51,7 +51,21 @@ TEST(CommandLine, RenderActionsKeepTheirOrderAndValues) {
     EXPECT_EQ(line.actions[i].first, expected[i].first);
     EXPECT_EQ(line.actions[i].second, expected[i].second);
   }
-  EXPECT_EQ(line.actions[5].text, "--set Temperature=-5e2");
+  EXPECT_EQ(line.actions[4].text, "--set Temperature=-5e2");
+}
+
+TEST(CommandLine, SetupActionsAndStandardOutput) {
+  for (ActionKind kind : {ActionKind::Size, ActionKind::Design, ActionKind::Run, ActionKind::New, ActionKind::Load})
+    EXPECT_TRUE(isSetupAction(kind));
+  for (ActionKind kind : {ActionKind::Set, ActionKind::Call, ActionKind::Get, ActionKind::Show, ActionKind::Resize, ActionKind::Click,
+                          ActionKind::Move, ActionKind::Repaint, ActionKind::Save, ActionKind::Dump, ActionKind::Png})
+    EXPECT_FALSE(isSetupAction(kind));
+  // Setup actions after the first use are allowed: they resize or switch the mode.
+  CommandLine line = parseCommandLine(words("render X --run --size 1x1 --new --call A --size 2x2 --design --dump - -o ./- -o x.png"));
+  ASSERT_EQ(line.actions.size(), 9u);
+  std::vector<bool> toStandardOutput;
+  for (const Action& a : line.actions) toStandardOutput.push_back(writesToStandardOutput(a));
+  EXPECT_EQ(toStandardOutput, (std::vector<bool>{false, false, false, false, false, false, true, false, false}));
 }
 
 TEST(CommandLine, RegisterAndHelp) {
@@ -93,6 +107,16 @@ TEST(CommandLine, BadLinesSayWhichArgumentAndWhy) {
       {"render X -o", "-o needs a value"},
       {"render X --frobnicate", "unknown action \"--frobnicate\""},
       {"render X stray", "unknown action \"stray\""},
+      // The control is set up once, before it is used.
+      {"render X --new --size 1x1 --load a.bag", "--load a.bag: the control is already set up by --new"},
+      {"render X --load a.bag --new", "--new: the control is already set up by --load a.bag"},
+      {"render X --set A=1 --new", "--new: --new and --load set the control up, so they come before --set A=1"},
+      {"render X --size 1x1 --show --load a.bag", "come before --show"},
+      // "-" is standard output, for one output that is not a bag.
+      {"render X -o - --dump -", "--dump -: standard output already takes -o -"},
+      {"render X -o - -o -", "only one output can go to \"-\""},
+      {"render X --save -", "--save -: \"-\" (standard output) is only for -o and --dump"},
+      {"render X --load -", "write ./- for a file named \"-\""},
   };
   for (const Case& c : cases) {
     try {

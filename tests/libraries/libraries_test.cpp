@@ -456,5 +456,30 @@ TEST_P(LibraryTest, ChartHostRendersTheDesignedStateByProgId) {
 
 INSTANTIATE_TEST_SUITE_P(Each, LibraryTest, ::testing::ValuesIn(kLibraries), nameOf);
 
+// chart-host shows the control once it is set up, so the Vitrane plot takes no
+// click until GetData has filled it, as on a displayed form.
+TEST(ChartHost, ShowsVitraneOnceSetUpSoAClickWaitsForGetData) {
+  TempFolder folder("libraries");
+  const fs::path registry = folder.path() / "registry.txt";
+  const fs::path log = folder.path() / "log.txt";
+  const std::string host = quoted(EQCHARTS_CHART_HOST) + " --registry " + quoted(registry);
+  ASSERT_EQ(run(host + " register " + quoted(EQCHARTS_VITRANE_OCX) + " >" + quoted(log) + " 2>&1"), 0) << readText(log);
+  struct Case {
+    const char* actions;
+    const char* temperature;  // the last line of the record
+  };
+  const Case cases[] = {
+      {"--new --click 400,300 --get Temperature", "Temperature = 600\n"},
+      {"--click 400,300 --size 11340x8265 --get Temperature", "Temperature = 600\n"},
+      {"--new --call GetData --click 400,300 --get Temperature", "Temperature = 501.9296569824219\n"},
+      {"--new --call GetData --show --click 400,300 --get Temperature", "Temperature = 600\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.actions);
+    ASSERT_EQ(run(host + " render Vitralab.Vitrane " + c.actions + " >" + quoted(log) + " 2>&1"), 0) << readText(log);
+    EXPECT_TRUE(readText(log).ends_with(c.temperature)) << readText(log);
+  }
+}
+
 }  // namespace
 }  // namespace eq::testing
