@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "platform/com/registry.h"
@@ -167,7 +166,7 @@ void BM_PngEncoding(benchmark::State& state, bool cairoWriter) {
 BENCHMARK_CAPTURE(BM_PngEncoding, Vitrane800CairoWriter, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PngEncoding, Vitrane800Framework, false)->Unit(benchmark::kMillisecond);
 
-// The sweep: BM_PngSettings/<chart>/<width>/level:<n>/<filter>/<strategy>.
+// The sweep: BM_PngSettings/<chart>/<width>/level:<n>/<filter>.
 void BM_PngSettings(benchmark::State& state, const Chart& chart, int width, forms::PngSettings settings) {
   cairo_surface_t* surface = renderedChart(chart, width);
   if (surface == nullptr) {
@@ -184,22 +183,21 @@ void BM_PngSettings(benchmark::State& state, const Chart& chart, int width, form
 }
 
 const bool kSweepRegistered = [] {
-  const std::pair<const char*, int> filters[] = {{"none", PNG_FILTER_NONE},   {"sub", PNG_FILTER_SUB},
-                                                 {"up", PNG_FILTER_UP},       {"paeth", PNG_FILTER_PAETH},
-                                                 {"fast", PNG_FAST_FILTERS}, {"all", PNG_ALL_FILTERS}};
-  const std::pair<const char*, int> strategies[] = {{"default", Z_DEFAULT_STRATEGY}, {"rle", Z_RLE}};
+  const std::pair<const char*, int> filters[] = {
+      {"none", PNG_FILTER_NONE}, {"up", PNG_FILTER_UP}, {"paeth", PNG_FILTER_PAETH}, {"all", PNG_ALL_FILTERS}};
   for (const Chart& chart : kCharts)
-    for (int width : {800, 2400})
-      for (int level : {1, 2, 3, 6})
-        for (const auto& [filterName, filter] : filters)
-          for (const auto& [strategyName, strategy] : strategies) {
-            if (strategy == Z_RLE && level != 1) continue;  // zlib's RLE does not look at the level
-            const std::string name = std::string("BM_PngSettings/") + chart.name + "/" + std::to_string(width) +
-                                     "/level:" + std::to_string(level) + "/" + filterName + "/" + strategyName;
-            benchmark::RegisterBenchmark(name.c_str(), BM_PngSettings, chart, width,
-                                         forms::PngSettings{level, filter, strategy})
-                ->Unit(benchmark::kMillisecond);
-          }
+    for (int width : {800, 2400}) {
+      // Vitrane lays its form out in 16-bit twips: 2400 pixels (36000 twips) overflow.
+      if (width == 2400 && std::string(chart.name) == "Vitrane") continue;
+      for (int level = 1; level <= 6; ++level)
+        for (const auto& [filterName, filter] : filters) {
+          const std::string name = std::string("BM_PngSettings/") + chart.name + "/" + std::to_string(width) +
+                                   "/level:" + std::to_string(level) + "/" + filterName;
+          benchmark::RegisterBenchmark(name.c_str(), BM_PngSettings, chart, width,
+                                       forms::PngSettings{level, filter, Z_DEFAULT_STRATEGY})
+              ->Unit(benchmark::kMillisecond);
+        }
+    }
   return true;
 }();
 

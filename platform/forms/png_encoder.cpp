@@ -92,7 +92,7 @@ bool encode(EncodeState* state) {
 
 }  // namespace
 
-PngSettings chartPngSettings() { return {1, PNG_FILTER_NONE, Z_DEFAULT_STRATEGY}; }
+PngSettings chartPngSettings() { return {3, PNG_FILTER_NONE, Z_DEFAULT_STRATEGY}; }
 
 std::vector<uint8_t> encodePng(cairo_surface_t* surface, const PngSettings& settings) {
   if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||

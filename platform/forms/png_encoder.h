@@ -15,10 +15,11 @@ struct PngSettings {
   int strategy;          ///< zlib strategy: Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE, ...
 };
 
-/// The settings renderPng writes with: zlib level 1, no row filter, zlib's default
-/// strategy. On the charts (noisy texture, flat fills, thin lines) they are several
-/// times faster than level 6 with adaptive filtering, for files about 7% larger;
-/// the README's Performance section has the measurements.
+/// The settings renderPng writes with: zlib level 3, no row filter, zlib's default
+/// strategy. On the three charts at 800 x 600 and 2400 x 1800 (a noisy texture,
+/// flat fills, thin lines) this was the cheapest setting whose files stay within
+/// 10% of the size of cairo's PNG writer (level 6, every filter); the README's
+/// Performance section has the measurements.
 PngSettings chartPngSettings();
 
 /// Encodes the pixels of a CAIRO_FORMAT_RGB24 image surface as an 8-bit RGB PNG,
