@@ -130,13 +130,14 @@ std::shared_ptr<const Image> Image::fromJpeg(std::span<const uint8_t> jpeg) {
 std::span<const uint32_t> Image::pixels() const {
   std::lock_guard<std::mutex> lock(decoding_);
   if (!jpeg_.empty()) {
-    pixels_.resize(size_t(width) * size_t(height));
+    PictureMemory memory(size_t(width) * size_t(height) * sizeof(uint32_t));
     auto state = std::make_unique<DecodeState>();
-    state->pixels = pixels_.data();
+    state->pixels = reinterpret_cast<uint32_t*>(memory.data());
     decodeOrRaise(jpeg_, state.get());
+    pixels_ = std::move(memory);
     jpeg_ = {};
   }
-  return pixels_;
+  return {reinterpret_cast<const uint32_t*>(pixels_.data()), size_t(width) * size_t(height)};
 }
 
 }  // namespace eq::forms

@@ -5,7 +5,8 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <vector>
+
+#include "platform/forms/picture_memory.h"
 
 namespace eq::forms {
 
@@ -36,7 +37,7 @@ class Image {
 
   mutable std::span<const uint8_t> jpeg_;  ///< what is still to decode; empty once decoded
   mutable std::mutex decoding_;
-  mutable std::vector<uint32_t> pixels_;
+  mutable PictureMemory pixels_;
 };
 
 }  // namespace eq::forms

@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include "platform/forms/picture_memory.h"
 #include "platform/forms/png_encoder.h"
 #include "platform/forms/text_layout.h"
 #include "platform/forms/user_control.h"
@@ -239,6 +241,33 @@ struct CairoDeleter {
   void operator()(PangoContext* c) const { g_object_unref(c); }
 };
 
+const cairo_user_data_key_t kTargetMemoryKey{};
+
+// An RGB24 image surface on PictureMemory, which the surface owns.
+RenderedSurface newTarget(int width, int height) {
+  const auto fail = [&](const char* why) {
+    rt::raise(rt::ErrorNumber::Overflow, std::string("cannot create a picture of ") + std::to_string(width) + " x " +
+                                             std::to_string(height) + " pixels: " + why);
+  };
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+  std::unique_ptr<PictureMemory> memory;
+  try {
+    memory = std::make_unique<PictureMemory>(size_t(stride) * size_t(height));
+  } catch (const std::bad_alloc&) {
+    fail("out of memory");
+  }
+  RenderedSurface target(
+      cairo_image_surface_create_for_data(memory->data(), CAIRO_FORMAT_RGB24, width, height, stride));
+  cairo_status_t status = cairo_surface_status(target.get());
+  if (status == CAIRO_STATUS_SUCCESS) {
+    status = cairo_surface_set_user_data(target.get(), &kTargetMemoryKey, memory.get(),
+                                         [](void* p) { delete static_cast<PictureMemory*>(p); });
+  }
+  if (status != CAIRO_STATUS_SUCCESS) fail(cairo_status_to_string(status));
+  memory.release();
+  return target;
+}
+
 }  // namespace
 
 void SurfaceDeleter::operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
@@ -248,12 +277,7 @@ RenderedSurface renderSurface(const UserControl& control) {
   // A control of no size still gives a valid picture of one pixel.
   const int width = pixelCount(control.innerWidthTwips(), "width");
   const int height = pixelCount(control.innerHeightTwips(), "height");
-  RenderedSurface target(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-  if (cairo_surface_status(target.get()) != CAIRO_STATUS_SUCCESS) {
-    rt::raise(rt::ErrorNumber::Overflow, std::string("cannot create a picture of ") + std::to_string(width) + " x " +
-                                             std::to_string(height) + " pixels: " +
-                                             cairo_status_to_string(cairo_surface_status(target.get())));
-  }
+  RenderedSurface target = newTarget(width, height);
   {
     std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(target.get()));
     detail::measuringContext();  // the thread's font map, released with the thread
