@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev libpango1.0-dev libjpeg-dev
+  libcairo2-dev libpango1.0-dev libjpeg-dev libpng-dev
   fontconfig fonts-liberation2
   locales
   clang libclang-rt-14-dev

@@ -18,10 +18,11 @@ void applyPictureBoxDesign(forms::PictureBox& box) {
 }
 
 std::shared_ptr<const forms::Image> backgroundTexture() {
-  // Decoded once: every control object shows the same immutable picture.
-  static const std::shared_ptr<const forms::Image> texture = [] {
+  // One picture per thread, like all module data, shared by the thread's
+  // controls and renders; its pixels are decoded when first drawn.
+  thread_local const std::shared_ptr<const forms::Image> texture = [] {
     auto bytes = assets::backgroundTextureJpeg();
-    return forms::Image::fromJpeg(std::span<const uint8_t>(bytes.data(), bytes.size()));
+    return forms::Image::fromJpegOnFirstUse(std::span<const uint8_t>(bytes.data(), bytes.size()));
   }();
   return texture;
 }

@@ -69,7 +69,7 @@ FrameParts addCanvasAndPlotBox(forms::UserControl& surface);
 /// above, captions "0", "10", ..., "100", right-aligned, other label defaults.
 void addValueLabels(FrameParts& parts);
 
-/// The background texture of Canvas, decoded once per process (800 x 600).
+/// The background texture of Canvas (800 x 600): one picture per thread, decoded when first drawn.
 std::shared_ptr<const forms::Image> backgroundTexture();
 
 // --- layout fields ---------------------------------------------------------------

@@ -98,6 +98,9 @@ class ControlObject : public com::Control,
   /// Number of live control objects in this process (for DllCanUnloadNow).
   static long liveObjects();
 
+  /// The form as renderPng draws it, for tools that render it themselves (benchmarks, tests).
+  const forms::UserControl& form() const { return userControl_; }
+
  protected:
   // --- for the control code ---------------------------------------------
   forms::UserControl& userControl() { return userControl_; }

@@ -1,6 +1,7 @@
 // JPEG decoding into RGB pixels with libjpeg, refusing damaged data.
 #include "platform/forms/image.h"
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <string>
@@ -42,10 +43,15 @@ void onOutput(j_common_ptr) {}
 struct DecodeState {
   const uint8_t* data;
   unsigned long size;
-  Image* image;
+  uint32_t* pixels;  // nullptr: read the header only
+  unsigned width, height;
   ErrorManager errors;
   bool tooLarge;
 };
+
+// Straight into cairo's RGB24 words: B, G, R, unused in memory on a
+// little-endian machine, unused, R, G, B on a big-endian one.
+constexpr J_COLOR_SPACE kRgb24Space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 
 // Returns false with errors.message set when the data is not a usable JPEG.
 bool decode(DecodeState* state) {
@@ -63,24 +69,24 @@ bool decode(DecodeState* state) {
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, state->data, state->size);
   jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  if (info.output_components != 3 ||
-      size_t(info.output_width) * info.output_height > kMaxPixels) {
-    state->tooLarge = info.output_components == 3;
-    std::snprintf(state->errors.message, sizeof state->errors.message,
-                  "%ux%u pixels, %d components", info.output_width, info.output_height,
-                  info.output_components);
+  info.out_color_space = kRgb24Space;
+  jpeg_calc_output_dimensions(&info);
+  if (size_t(info.output_width) * info.output_height > kMaxPixels) {
+    state->tooLarge = true;
+    std::snprintf(state->errors.message, sizeof state->errors.message, "%ux%u pixels", info.output_width,
+                  info.output_height);
     jpeg_destroy_decompress(&info);
     return false;
   }
-  state->image->width = int(info.output_width);
-  state->image->height = int(info.output_height);
-  state->image->rgb.resize(size_t(info.output_width) * info.output_height * 3);
-  uint8_t* const pixels = state->image->rgb.data();
-  const size_t stride = size_t(info.output_width) * 3;
+  state->width = info.output_width;
+  state->height = info.output_height;
+  if (state->pixels == nullptr) {
+    jpeg_destroy_decompress(&info);
+    return true;
+  }
+  jpeg_start_decompress(&info);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = pixels + stride * info.output_scanline;
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(state->pixels + size_t(info.output_width) * info.output_scanline);
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
@@ -88,9 +94,8 @@ bool decode(DecodeState* state) {
   return true;
 }
 
-}  // namespace
-
-std::shared_ptr<const Image> Image::fromJpeg(std::span<const uint8_t> jpeg) {
+// Decodes the header, and the pixels into `pixels` unless it is null; throws on failure.
+void decodeOrRaise(std::span<const uint8_t> jpeg, DecodeState* state) {
   if (jpeg.size() < 4) {
     rt::raise(rt::ErrorNumber::BadFileFormat,
               "JPEG data of " + std::to_string(jpeg.size()) + " bytes is too short");
@@ -99,17 +104,41 @@ std::shared_ptr<const Image> Image::fromJpeg(std::span<const uint8_t> jpeg) {
     rt::raise(rt::ErrorNumber::BadFileFormat, "JPEG data of " + std::to_string(jpeg.size()) +
                                                   " bytes is too large");
   }
-  auto image = std::make_shared<Image>();
-  auto state = std::make_unique<DecodeState>();
   state->data = jpeg.data();
   state->size = static_cast<unsigned long>(jpeg.size());
-  state->image = image.get();
-  if (!decode(state.get())) {
+  if (!decode(state)) {
     rt::raise(rt::ErrorNumber::BadFileFormat,
               std::string(state->tooLarge ? "JPEG too large: " : "not a usable JPEG: ") +
                   state->errors.message);
   }
+}
+
+}  // namespace
+
+std::shared_ptr<const Image> Image::fromJpegOnFirstUse(std::span<const uint8_t> jpeg) {
+  auto state = std::make_unique<DecodeState>();
+  state->pixels = nullptr;
+  decodeOrRaise(jpeg, state.get());
+  return std::shared_ptr<const Image>(new Image(int(state->width), int(state->height), jpeg));
+}
+
+std::shared_ptr<const Image> Image::fromJpeg(std::span<const uint8_t> jpeg) {
+  auto image = fromJpegOnFirstUse(jpeg);
+  image->pixels();
   return image;
+}
+
+std::span<const uint32_t> Image::pixels() const {
+  std::lock_guard<std::mutex> lock(decoding_);
+  if (!jpeg_.empty()) {
+    PictureMemory memory(size_t(width) * size_t(height) * sizeof(uint32_t));
+    auto state = std::make_unique<DecodeState>();
+    state->pixels = reinterpret_cast<uint32_t*>(memory.data());
+    decodeOrRaise(jpeg_, state.get());
+    pixels_ = std::move(memory);
+    jpeg_ = {};
+  }
+  return {reinterpret_cast<const uint32_t*>(pixels_.data()), size_t(width) * size_t(height)};
 }
 
 }  // namespace eq::forms

@@ -2,11 +2,14 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include "platform/forms/picture_memory.h"
+#include "platform/forms/png_encoder.h"
 #include "platform/forms/text_layout.h"
 #include "platform/forms/user_control.h"
 
@@ -148,29 +151,18 @@ void drawOp(cairo_t* cr, const DrawOp& op, double ox, double oy, const PixelRect
   cairo_restore(cr);
 }
 
+// The picture's pixels are painted where they are (cairo only reads a source),
+// not copied on each render.
 void drawPicture(cairo_t* cr, const Image& image, double x, double y) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.rgb.size() < size_t(image.width) * size_t(image.height) * 3) {
-    return;
+  if (image.width <= 0 || image.height <= 0) return;
+  const std::span<const uint32_t> pixels = image.pixels();
+  cairo_surface_t* picture = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels.data())), CAIRO_FORMAT_RGB24, image.width,
+      image.height, image.width * 4);
+  if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) {
+    cairo_set_source_surface(cr, picture, x, y);
+    cairo_paint(cr);
   }
-  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);
-  if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(picture);
-    return;
-  }
-  cairo_surface_flush(picture);
-  unsigned char* data = cairo_image_surface_get_data(picture);
-  const int stride = cairo_image_surface_get_stride(picture);
-  for (int row = 0; row < image.height; ++row) {
-    auto* out = reinterpret_cast<uint32_t*>(data + size_t(row) * size_t(stride));
-    const uint8_t* in = image.rgb.data() + size_t(row) * size_t(image.width) * 3;
-    for (int col = 0; col < image.width; ++col, in += 3) {
-      out[col] = (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | uint32_t(in[2]);
-    }
-  }
-  cairo_surface_mark_dirty(picture);
-  cairo_set_source_surface(cr, picture, x, y);
-  cairo_paint(cr);
   cairo_surface_destroy(picture);
 }
 
@@ -235,12 +227,6 @@ void drawSurface(cairo_t* cr, PangoContext* context, const Surface& surface, dou
   cairo_restore(cr);
 }
 
-cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(closure);
-  out->insert(out->end(), data, data + length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 int pixelCount(double twips, const char* what) {
   const double pixels = std::ceil(twips / double(kTwipsPerPixel));
   if (!(pixels <= kMaxPixels)) {
@@ -252,24 +238,47 @@ int pixelCount(double twips, const char* what) {
 }
 
 struct CairoDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
   void operator()(cairo_t* cr) const { cairo_destroy(cr); }
   void operator()(PangoContext* c) const { g_object_unref(c); }
 };
 
+const cairo_user_data_key_t kTargetMemoryKey{};
+
+// An RGB24 image surface on PictureMemory, which the surface owns.
+RenderedSurface newTarget(int width, int height) {
+  const auto fail = [&](const char* why) {
+    rt::raise(rt::ErrorNumber::Overflow, std::string("cannot create a picture of ") + std::to_string(width) + " x " +
+                                             std::to_string(height) + " pixels: " + why);
+  };
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+  std::unique_ptr<PictureMemory> memory;
+  try {
+    memory = std::make_unique<PictureMemory>(size_t(stride) * size_t(height));
+  } catch (const std::bad_alloc&) {
+    fail("out of memory");
+  }
+  RenderedSurface target(
+      cairo_image_surface_create_for_data(memory->data(), CAIRO_FORMAT_RGB24, width, height, stride));
+  cairo_status_t status = cairo_surface_status(target.get());
+  if (status == CAIRO_STATUS_SUCCESS) {
+    status = cairo_surface_set_user_data(target.get(), &kTargetMemoryKey, memory.get(),
+                                         [](void* p) { delete static_cast<PictureMemory*>(p); });
+  }
+  if (status != CAIRO_STATUS_SUCCESS) fail(cairo_status_to_string(status));
+  memory.release();
+  return target;
+}
+
 }  // namespace
 
-std::vector<uint8_t> renderPng(const UserControl& control) {
+void SurfaceDeleter::operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+
+RenderedSurface renderSurface(const UserControl& control) {
   detail::FpFlagsKeeper keeper;
   // A control of no size still gives a valid picture of one pixel.
   const int width = pixelCount(control.innerWidthTwips(), "width");
   const int height = pixelCount(control.innerHeightTwips(), "height");
-  std::unique_ptr<cairo_surface_t, CairoDeleter> target(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-  if (cairo_surface_status(target.get()) != CAIRO_STATUS_SUCCESS) {
-    rt::raise(rt::ErrorNumber::Overflow, std::string("cannot create a picture of ") + std::to_string(width) + " x " +
-                                             std::to_string(height) + " pixels: " +
-                                             cairo_status_to_string(cairo_surface_status(target.get())));
-  }
+  RenderedSurface target = newTarget(width, height);
   {
     std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(target.get()));
     detail::measuringContext();  // the thread's font map, released with the thread
@@ -282,13 +291,11 @@ std::vector<uint8_t> renderPng(const UserControl& control) {
     }
   }
   cairo_surface_flush(target.get());
-  std::vector<uint8_t> png;
-  const cairo_status_t status = cairo_surface_write_to_png_stream(target.get(), appendPng, &png);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    rt::raise(rt::ErrorNumber::InvalidProcedureCall,
-              std::string("writing the PNG failed: ") + cairo_status_to_string(status));
-  }
-  return png;
+  return target;
+}
+
+std::vector<uint8_t> renderPng(const UserControl& control) {
+  return encodePng(renderSurface(control).get(), chartPngSettings());
 }
 
 }  // namespace eq::forms

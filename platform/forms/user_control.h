@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "platform/forms/picture_box.h"
 #include "platform/forms/surface.h"
 #include "platform/runtime/run_time_error.h"
+
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace eq::forms {
 
@@ -83,6 +86,15 @@ class UserControl : public Surface {
 /// 4 dash-dot-dot, 5 invisible, 6 solid; PSet is a DrawWidth-pixel square (a
 /// disc from 4 pixels); FillStyle other than 0 draws no fill.
 std::vector<uint8_t> renderPng(const UserControl& control);
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* surface) const;
+};
+using RenderedSurface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+/// The control drawn as renderPng draws it, into a new CAIRO_FORMAT_RGB24 image
+/// surface (same errors), before any encoding.
+RenderedSurface renderSurface(const UserControl& control);
 
 /// JSON document of the form (UTF-8, one line, keys always in this order):
 ///   {"format":"eqcharts-form","version":1,"control":SURFACE}

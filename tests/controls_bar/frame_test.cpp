@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/runtime/run_time_error.h"
 
 namespace eq::chart {
@@ -126,6 +128,19 @@ TEST_F(FrameTest, AxisOriginOverflowsAboveAbout36409Twips) {
   }
   // Failed at the origin: the canvas was cleared, no tick drawn.
   EXPECT_TRUE(parts.canvas->persistentOps().empty());
+}
+
+// Module data is per thread: the thread's controls share one texture, and a
+// control made on another thread gets that thread's own.
+TEST(BackgroundTexture, OnePicturePerThread) {
+  const auto here = backgroundTexture();
+  EXPECT_EQ(backgroundTexture(), here);
+  std::shared_ptr<const forms::Image> there;
+  std::thread([&] { there = backgroundTexture(); }).join();
+  ASSERT_NE(there, nullptr);
+  EXPECT_NE(there, here);
+  EXPECT_EQ(there->width, 800);
+  EXPECT_EQ(there->pixels().size(), here->pixels().size());
 }
 
 }  // namespace

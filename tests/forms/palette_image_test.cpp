@@ -48,11 +48,35 @@ TEST(Jpeg, DecodesSizeAndColour) {
   const auto image = Image::fromJpeg(jpeg);
   ASSERT_EQ(image->width, 24);
   ASSERT_EQ(image->height, 10);
-  ASSERT_EQ(image->rgb.size(), 24u * 10u * 3u);
-  for (size_t i = 0; i < image->rgb.size(); i += 3) {
-    const Color c = rgb(image->rgb[i], image->rgb[i + 1], image->rgb[i + 2]);
-    ASSERT_LE(testing::colorDistance(c, sand), 4) << "pixel " << i / 3;
+  ASSERT_EQ(image->pixels().size(), 24u * 10u);
+  for (size_t i = 0; i < image->pixels().size(); ++i) {
+    const uint32_t word = image->pixels()[i];
+    const Color c = rgb(int(word >> 16 & 0xFF), int(word >> 8 & 0xFF), int(word & 0xFF));
+    ASSERT_LE(testing::colorDistance(c, sand), 4) << "pixel " << i;
   }
+}
+
+// A deferred picture knows its size from the header alone; damage past the
+// header shows only when the pixels are first wanted, and again after that.
+TEST(Jpeg, DeferredDecodingReadsTheHeaderNowAndThePixelsOnFirstUse) {
+  const auto good = testing::encodeJpeg(32, 16, rgb(10, 200, 30));
+  // Without its last bytes (end marker and some of the scan), the header intact.
+  const auto truncated = std::vector<uint8_t>(good.begin(), good.end() - 8);
+  const auto image = Image::fromJpegOnFirstUse(truncated);
+  EXPECT_EQ(image->width, 32);
+  EXPECT_EQ(image->height, 16);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      image->pixels();
+      ADD_FAILURE() << "attempt " << attempt << ": decoded";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), ErrorNumber::BadFileFormat) << e.what();
+    }
+  }
+  const auto whole = Image::fromJpegOnFirstUse(good);
+  EXPECT_EQ(whole->pixels().size(), 32u * 16u);
+  EXPECT_LE(testing::colorDistance(Color(whole->pixels()[0] & 0xFFFFFF), rgb(10, 200, 30)), 4);
+  EXPECT_THROW(Image::fromJpegOnFirstUse(std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}), RuntimeError);
 }
 
 TEST(Jpeg, DamagedDataIsBadFileFormat) {

@@ -24,6 +24,8 @@
 #include "platform/com/registry.h"
 #include "platform/container/create.h"
 #include "platform/container/site.h"
+#include "platform/control/control_object.h"
+#include "platform/forms/png_encoder.h"
 #include "tests/support/control_host.h"
 #include "tests/support/png_image.h"
 
@@ -427,6 +429,67 @@ TEST_P(LibraryTest, TextureTopLeftAndWindowBackgroundBeyond) {
       for (int x = white.x0; x < white.x1; ++x)
         ASSERT_EQ(image.rgb(x, y), (std::array<int, 3>{255, 255, 255})) << "at " << x << "," << y;
   }
+}
+
+// --- PNG encoding ---------------------------------------------------------------------------
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<std::string*>(closure);
+  out->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// A drawn chart at 800 x 600: the control's PNG, from the framework's own
+// encoder, decodes to exactly the pixels of the render and of cairo's PNG writer
+// given the same render (texture grain, anti-aliased text and lines included).
+TEST_P(LibraryTest, PngHoldsExactlyTheRenderedPixels) {
+  LoadedLibrary loaded(GetParam());
+  auto control = loaded.newControl();
+  container::ContainerSite site;
+  ASSERT_EQ(control->setSite(&site), res::ok);
+  ASSERT_EQ(control->initNew(), res::ok);
+  ASSERT_EQ(control->setExtent(12000, 9000), res::ok);
+  auto dispatch = control.query<com::Dispatch>();
+  ASSERT_TRUE(dispatch);
+  com::DispId getData = 0;
+  ASSERT_EQ(dispatch->idOfName("GetData", &getData), res::ok);
+  com::Variant result;
+  com::ErrorInfo error;
+  ASSERT_EQ(dispatch->invoke(getData, com::InvokeKind::Method, {}, &result, &error), res::ok) << error.description;
+
+  std::vector<uint8_t> png;
+  ASSERT_EQ(control->renderPng(&png), res::ok);
+  const auto* object = dynamic_cast<const control::ControlObject*>(control.get());
+  ASSERT_NE(object, nullptr);
+  const forms::RenderedSurface rendered = forms::renderSurface(object->form());
+  std::string cairoPng;
+  ASSERT_EQ(cairo_surface_write_to_png_stream(rendered.get(), appendBytes, &cairoPng), CAIRO_STATUS_SUCCESS);
+  control->setSite(nullptr);
+  // The same render, so the same encoder gives the same bytes.
+  EXPECT_EQ(png, forms::encodePng(rendered.get(), forms::chartPngSettings()));
+
+  const PngImage ours = decodePng(png);
+  const PngImage theirs = decodePng(cairoPng);
+  ASSERT_EQ(ours.status(), CAIRO_STATUS_SUCCESS);
+  ASSERT_EQ(theirs.status(), CAIRO_STATUS_SUCCESS);
+  ASSERT_EQ(ours.width(), 800);
+  ASSERT_EQ(ours.height(), 600);
+  ASSERT_EQ(theirs.width(), 800);
+  ASSERT_EQ(theirs.height(), 600);
+  const uint8_t* pixels = cairo_image_surface_get_data(rendered.get());
+  const int stride = cairo_image_surface_get_stride(rendered.get());
+  std::map<uint32_t, int> colours;
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      uint32_t word;
+      std::memcpy(&word, pixels + y * stride + x * 4, 4);
+      ASSERT_EQ(ours.at(x, y), word & 0xFFFFFF) << "rendered pixel at " << x << "," << y;
+      ASSERT_EQ(ours.at(x, y), theirs.at(x, y)) << "cairo's PNG at " << x << "," << y;
+      ++colours[word & 0xFFFFFF];
+    }
+  }
+  // A real chart, not a blank picture: grain, text and lines in many colours.
+  EXPECT_GT(colours.size(), 1000u);
 }
 
 // --- chart-host -----------------------------------------------------------------------------
