@@ -11,8 +11,6 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
-# Debian 12 package names: what the framework links (cairo, Pango, GLib, libjpeg),
-# what Pango draws text with (fontconfig), and the font "Arial" resolves to.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libc6, libstdc++6, libgcc-s1, libcairo2, libpango-1.0-0, libpangocairo-1.0-0, libglib2.0-0, libfontconfig1, libjpeg62-turbo, fonts-liberation2")
+include(${CMAKE_CURRENT_LIST_DIR}/EqchartsDebianDepends.cmake)
+list(JOIN EQCHARTS_DEBIAN_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)
