@@ -11,6 +11,7 @@
 #include "platform/com/server_error.h"
 #include "platform/control/control_object.h"
 #include "platform/control/module_counts.h"
+#include "platform/runtime/ascii_text.h"
 #include "platform/runtime/run_time_error.h"
 
 namespace eq::control {
@@ -98,14 +99,6 @@ Result failWith(Result r, ErrorInfo info) {
 
 Result succeed(Result r = res::ok) {
   com::clearServerError();
-  return r;
-}
-
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
   return r;
 }
 
@@ -209,7 +202,7 @@ class ClassObject final : public com::ClassFactory, public com::ResourceSource {
   ~ClassObject() { counts::classObjectCreated(info_, -1); }
 
   std::vector<std::pair<std::string, std::string>> entries() const {
-    std::string cls = upper(info_.className);
+    std::string cls = rt::asciiUppered(info_.className);
     return {{"TYPELIB", "1"},
             {"_IID_" + cls, "1"},
             {"_SRCIID_" + cls, "1"},

@@ -79,6 +79,8 @@ TEST(RegistryFile, EscapedValuesAndNamesReadBackExactlyOnOneLineEach) {
   // Header, blank line and key line per key, one line per value: no raw line breaks leaked.
   const std::string text = readText(file);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(1 + 3 * std::size(cases))) << text;
+  // Control bytes are spelled out, so a person sees them.
+  EXPECT_NE(text.find("\"\\x01\\x1F\\x7F\" = \"\\x01\\x1F\\x7F\"\n"), std::string::npos) << text;
 }
 
 TEST(RegistryFile, KeysAndNamesCompareWithoutCaseAndKeepTheFirstSpelling) {
