@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "tests/support/temp_folder.h"
-#include "tests/runtime/expect_error.h"
+#include "tests/support/expect_error.h"
 
 namespace eq::com {
 namespace {
@@ -22,7 +22,7 @@ using eq::testing::readText;
 using eq::testing::TempFolder;
 using eq::testing::writeText;
 using rt::ErrorNumber;
-using rt::test::expectError;
+using eq::testing::expectError;
 
 const std::string kClass = "CLSID\\{0A1B2C3D-0000-4000-8000-00AA00BB00CC}";
 
