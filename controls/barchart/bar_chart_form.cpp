@@ -1,3 +1,4 @@
+// The bar charts' designed form (constituents, captions) and their type information.
 #include "controls/barchart/bar_chart_control.h"
 
 #include "platform/forms/color.h"

@@ -1,3 +1,4 @@
+// The Vitrane form as designed: constituents, positions and captions.
 #include "controls/vitrane/vitrane_form.h"
 
 #include <string>

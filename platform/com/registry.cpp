@@ -1,3 +1,4 @@
+// The registry file: reading, the key tree with case-blind names, and saving under its lock.
 #include "platform/com/registry.h"
 
 #include <fcntl.h>

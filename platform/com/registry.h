@@ -1,3 +1,4 @@
+// The registry: keys with named string values, kept in a text file a person can read.
 #ifndef EQCHARTS_PLATFORM_COM_REGISTRY_H
 #define EQCHARTS_PLATFORM_COM_REGISTRY_H
 

@@ -1,3 +1,4 @@
+// Reading and writing property-bag files, and the bag a control saves into and loads from.
 #include "platform/container/property_bag_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The container's site: what a hosted control reports, recorded and told as readable lines.
 #include "platform/container/site.h"
 
 #include <algorithm>

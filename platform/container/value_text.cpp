@@ -1,3 +1,4 @@
+// Values as the container's text files and command line spell them, and read back.
 #include "platform/container/value_text.h"
 
 #include <charconv>
