@@ -1,3 +1,4 @@
+// Parsing chart-host's command line into a command and its actions.
 #include "host/command_line.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// chart-host's command line: commands, actions and their parser.
 #ifndef EQCHARTS_HOST_COMMAND_LINE_H
 #define EQCHARTS_HOST_COMMAND_LINE_H
 

@@ -1,3 +1,4 @@
+// Running chart-host's commands: registering libraries and rendering a control.
 #include "host/session.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Running a parsed chart-host command line.
 #ifndef EQCHARTS_HOST_SESSION_H
 #define EQCHARTS_HOST_SESSION_H
 

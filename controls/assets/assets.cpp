@@ -1,3 +1,4 @@
+// The generated background texture and toolbox bitmap, as byte spans.
 #include "eqcharts/assets.h"
 
 #include "assets_data.h"

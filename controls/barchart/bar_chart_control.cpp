@@ -1,3 +1,4 @@
+// The bar-chart control: its members, persistence, solving and drawing.
 #include "controls/barchart/bar_chart_control.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The control object that Nitrane and Olefane share, and its DISPIDs.
 #ifndef EQCHARTS_CONTROLS_BARCHART_BAR_CHART_CONTROL_H
 #define EQCHARTS_CONTROLS_BARCHART_BAR_CHART_CONTROL_H
 

@@ -1,41 +1,22 @@
+// The bar charts' designed form (constituents, captions) and their type information.
 #include "controls/barchart/bar_chart_control.h"
 
+#include "controls/chart/designed_label.h"
 #include "platform/forms/color.h"
 
 namespace eq::barchart {
 
 namespace {
 
-struct LabelDesign {
-  const char* name;
-  float left, top, width, height;
-  const char* caption;
-};
+using chart::LabelDesign;
 
 // A value label inside the plot box: hidden until a bar drawing shows it,
 // centred, sized to its caption, in the window-text colour.
-forms::Label& addValueLabel(forms::PictureBox& plot, const LabelDesign& d) {
-  forms::Label& label = plot.addLabel(d.name);
-  label.setCaption(d.caption);
-  label.setAutoSize(true);
+forms::Label& addValueLabel(forms::PictureBox& plot, const char* name, const LabelDesign& d) {
+  forms::Label& label = chart::addDesignedLabel(plot, name, -1, d);
   label.setAlignment(forms::Alignment::Center);
   label.setForeColor(forms::systemColor(forms::SystemColor::WindowText));
-  label.setLeft(d.left);
-  label.setTop(d.top);
-  label.setWidth(d.width);
-  label.setHeight(d.height);
   label.setVisible(false);
-  return label;
-}
-
-// A legend label on Canvas: label defaults only.
-forms::Label& addLegendLabel(forms::PictureBox& canvas, const LabelDesign& d) {
-  forms::Label& label = canvas.addLabel(d.name);
-  label.setCaption(d.caption);
-  label.setLeft(d.left);
-  label.setTop(d.top);
-  label.setWidth(d.width);
-  label.setHeight(d.height);
   return label;
 }
 
@@ -44,12 +25,13 @@ forms::Label& addLegendLabel(forms::PictureBox& canvas, const LabelDesign& d) {
 BarChartForm buildBarChartForm(forms::UserControl& surface) {
   BarChartForm form;
   form.frame = chart::addCanvasAndPlotBox(surface);
-  form.label2 = &addValueLabel(*form.frame.plotBox, {"Label2", 5205, 720, 495, 195, "Label2"});
-  form.label1 = &addValueLabel(*form.frame.plotBox, {"Label1", 885, 720, 495, 195, "Label1"});
+  form.label2 = &addValueLabel(*form.frame.plotBox, "Label2", {5205, 720, 495, 195, "Label2", true});
+  form.label1 = &addValueLabel(*form.frame.plotBox, "Label1", {885, 720, 495, 195, "Label1", true});
+  // The legend labels keep the label defaults.
   form.labelPreviousValue =
-      &addLegendLabel(*form.frame.canvas, {"LabelPreviousValue", 6960, 6600, 1455, 255, "Προηγούμενη τιμή"});
+      &chart::addDesignedLabel(*form.frame.canvas, "LabelPreviousValue", -1, {6960, 6600, 1455, 255, "Προηγούμενη τιμή"});
   form.labelCurrentValue =
-      &addLegendLabel(*form.frame.canvas, {"LabelCurrentValue", 3120, 6480, 1215, 255, "Τρέχουσα τιμή"});
+      &chart::addDesignedLabel(*form.frame.canvas, "LabelCurrentValue", -1, {3120, 6480, 1215, 255, "Τρέχουσα τιμή"});
   chart::addValueLabels(form.frame);
   return form;
 }

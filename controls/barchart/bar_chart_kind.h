@@ -1,3 +1,4 @@
+// What differs between the bar charts: their solver and where it writes.
 #ifndef EQCHARTS_CONTROLS_BARCHART_BAR_CHART_KIND_H
 #define EQCHARTS_CONTROLS_BARCHART_BAR_CHART_KIND_H
 

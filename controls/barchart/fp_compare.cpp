@@ -1,3 +1,4 @@
+// Ordered comparisons with the run time's NaN semantics, kept out of line.
 #include "controls/barchart/fp_compare.h"
 
 #include <cfenv>

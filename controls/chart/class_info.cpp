@@ -1,3 +1,4 @@
+// The class description the three chart libraries share.
 #include "controls/chart/class_info.h"
 
 #include <eqcharts/assets.h>

@@ -1,3 +1,4 @@
+// The class description the three chart libraries share.
 #ifndef EQCHARTS_CONTROLS_CHART_CLASS_INFO_H
 #define EQCHARTS_CONTROLS_CHART_CLASS_INFO_H
 

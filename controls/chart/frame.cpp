@@ -1,3 +1,4 @@
+// The frame the three chart controls share: canvas, plot box and value axis.
 #include "controls/chart/frame.h"
 
 #include <eqcharts/assets.h>

@@ -1,3 +1,4 @@
+// The outside spline library's entries, bound by name at their first call.
 #include "controls/vitrane/call_integration_dll.h"
 
 #include "platform/runtime/outside_entry.h"

@@ -1,3 +1,4 @@
+// The solver library's sweep entry, bound by name at its first call.
 #include "controls/vitrane/call_vitrasolve_dll.h"
 
 #include "platform/runtime/outside_entry.h"

@@ -1,3 +1,4 @@
+// The sulfur dioxide control: members, solving, plotting and the read-out.
 #include "controls/vitrane/vitrane.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The sulfur dioxide control object.
 #ifndef EQCHARTS_CONTROLS_VITRANE_VITRANE_H
 #define EQCHARTS_CONTROLS_VITRANE_VITRANE_H
 

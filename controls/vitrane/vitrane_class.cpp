@@ -1,3 +1,4 @@
+// Vitrane's type information and class description.
 #include "controls/vitrane/vitrane_class.h"
 
 #include "controls/chart/class_info.h"

@@ -1,3 +1,4 @@
+// Vitrane's identifiers, DISPIDs and class description.
 #ifndef EQCHARTS_CONTROLS_VITRANE_VITRANE_CLASS_H
 #define EQCHARTS_CONTROLS_VITRANE_VITRANE_CLASS_H
 

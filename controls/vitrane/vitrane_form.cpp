@@ -1,34 +1,19 @@
+// The Vitrane form as designed: constituents, positions and captions.
 #include "controls/vitrane/vitrane_form.h"
 
 #include <string>
 
+#include "controls/chart/designed_label.h"
 #include "platform/forms/color.h"
 
 namespace eq::vitrane {
 
 namespace {
 
-struct LabelDesign {
-  float left, top, width, height;
-  const char* caption;
-  bool autoSize = false;
-};
-
-// AutoSize goes on before the designed size is set, so the label starts at
-// that size and fits itself to a caption only when the caption changes.
-forms::Label& addLabel(forms::Surface& parent, const char* name, int index, const LabelDesign& d) {
-  forms::Label& label = parent.addLabel(name, index);
-  label.setCaption(d.caption);
-  label.setAutoSize(d.autoSize);
-  label.setLeft(d.left);
-  label.setTop(d.top);
-  label.setWidth(d.width);
-  label.setHeight(d.height);
-  return label;
-}
+using chart::LabelDesign;
 
 forms::Label& addHiddenPlotLabel(forms::PictureBox& plot, const char* name, const LabelDesign& d) {
-  forms::Label& label = addLabel(plot, name, -1, d);
+  forms::Label& label = chart::addDesignedLabel(plot, name, -1, d);
   label.setVisible(false);
   return label;
 }
@@ -73,7 +58,7 @@ VitraneForm buildVitraneForm(forms::UserControl& surface) {
   chart::addValueLabels(form.frame);
   for (int j = 0; j < 5; ++j) {
     form.Labelt[static_cast<size_t>(j)] =
-        &addLabel(form.canvas(), "Labelt", j, kTemperatureLabels[static_cast<size_t>(j)]);
+        &chart::addDesignedLabel(form.canvas(), "Labelt", j, kTemperatureLabels[static_cast<size_t>(j)]);
   }
   return form;
 }

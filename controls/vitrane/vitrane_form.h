@@ -1,3 +1,4 @@
+// The constituent controls of the Vitrane form.
 #ifndef EQCHARTS_CONTROLS_VITRANE_VITRANE_FORM_H
 #define EQCHARTS_CONTROLS_VITRANE_VITRANE_FORM_H
 

@@ -1,21 +1,9 @@
 // Member lookup in the interface descriptions that dispatch and type information share.
 #include "platform/com/dispatch.h"
 
+#include "platform/runtime/ascii_text.h"
+
 namespace eq::com {
-
-namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 const MemberDesc* InterfaceDesc::find(DispId id, InvokeKind kind) const {
   for (const MemberDesc& m : members) {
@@ -26,7 +14,7 @@ const MemberDesc* InterfaceDesc::find(DispId id, InvokeKind kind) const {
 
 const MemberDesc* InterfaceDesc::findName(std::string_view name) const {
   for (const MemberDesc& m : members) {
-    if (equalIgnoringCase(m.name, name)) return &m;
+    if (rt::equalIgnoringAsciiCase(m.name, name)) return &m;
   }
   return nullptr;
 }

@@ -1,3 +1,4 @@
+// The registry file: reading, the key tree with case-blind names, and saving under its lock.
 #include "platform/com/registry.h"
 
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/runtime/ascii_text.h"
+#include "platform/runtime/quoted_text.h"
 #include "platform/runtime/run_time_error.h"
 #include "platform/runtime/whole_file.h"
 
@@ -26,17 +29,8 @@ constexpr std::string_view kHeader = "# eqcharts registry";
 
 // Key paths and value names compare as the registry always has: without
 // regard to ASCII case.
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::string folded(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = lower(c);
-  return r;
-}
+using rt::asciiLowered;
+using rt::equalIgnoringAsciiCase;
 
 std::vector<std::string_view> splitPath(std::string_view path) {
   std::vector<std::string_view> parts;
@@ -62,24 +56,17 @@ void checkKeyPath(std::string_view path) {
 
 // True when `key` is `ancestor` itself or lies below it.
 bool isWithin(std::string_view key, std::string_view ancestor) {
-  if (key.size() < ancestor.size() || !equalNoCase(key.substr(0, ancestor.size()), ancestor)) return false;
+  if (key.size() < ancestor.size() || !equalIgnoringAsciiCase(key.substr(0, ancestor.size()), ancestor)) return false;
   return key.size() == ancestor.size() || key[ancestor.size()] == '\\';
 }
 
 template <class Map>
 auto findNoCase(Map& map, std::string_view name) {
-  return std::find_if(map.begin(), map.end(), [&](const auto& entry) { return equalNoCase(entry.first, name); });
+  return std::find_if(map.begin(), map.end(), [&](const auto& entry) { return equalIgnoringAsciiCase(entry.first, name); });
 }
 
 [[noreturn]] void raiseFormat(const std::filesystem::path& file, size_t line, const std::string& what) {
   rt::raise(ErrorNumber::BadFileFormat, file.string() + ":" + std::to_string(line) + ": " + what);
-}
-
-std::string_view trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
 }
 
 std::mutex locationMutex;
@@ -166,84 +153,6 @@ class RegistryLock {
 
 }  // namespace
 
-namespace textfile {
-
-std::string quote(std::string_view text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += "\\x";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-std::optional<std::string> unquote(std::string_view line, size_t& pos, std::string* what) {
-  auto fail = [&](std::string message) -> std::optional<std::string> {
-    if (what) *what = std::move(message);
-    return std::nullopt;
-  };
-  if (pos >= line.size() || line[pos] != '"') return fail("expected '\"'");
-  std::string out;
-  size_t i = pos + 1;
-  while (i < line.size()) {
-    char c = line[i];
-    if (c == '"') {
-      pos = i + 1;
-      return out;
-    }
-    if (static_cast<unsigned char>(c) < 0x20) return fail("control character in quoted text (write it as an escape)");
-    if (c != '\\') {
-      out += c;
-      ++i;
-      continue;
-    }
-    if (i + 1 >= line.size()) break;
-    char e = line[i + 1];
-    i += 2;
-    switch (e) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'x': {
-        auto digit = [](char h) -> int {
-          if (h >= '0' && h <= '9') return h - '0';
-          if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-          if (h >= 'A' && h <= 'F') return h - 'A' + 10;
-          return -1;
-        };
-        int hi = i < line.size() ? digit(line[i]) : -1;
-        int lo = i + 1 < line.size() ? digit(line[i + 1]) : -1;
-        if (hi < 0 || lo < 0) return fail("\\x needs two hexadecimal digits");
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        break;
-      }
-      default:
-        return fail(std::string("unknown escape \\") + e);
-    }
-  }
-  return fail("quoted text has no closing '\"'");
-}
-
-}  // namespace textfile
-
 Registry Registry::open(const std::filesystem::path& file) {
   Registry registry;
   registry.file_ = file;
@@ -259,10 +168,10 @@ Registry Registry::open(const std::filesystem::path& file) {
     std::string_view line = rawLine;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (lineNumber == 1) {
-      if (trim(line) != kHeader) raiseFormat(file, 1, "not a registry file (the first line must be \"" + std::string(kHeader) + "\")");
+      if (rt::trimBlanks(line) != kHeader) raiseFormat(file, 1, "not a registry file (the first line must be \"" + std::string(kHeader) + "\")");
       continue;
     }
-    line = trim(line);
+    line = rt::trimBlanks(line);
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
 
     if (line.front() == '[') {
@@ -285,7 +194,7 @@ Registry Registry::open(const std::filesystem::path& file) {
       pos = 1;
     } else if (line.front() == '"') {
       std::string what;
-      auto parsed = textfile::unquote(line, pos, &what);
+      auto parsed = rt::unquoteText(line, pos, &what);
       if (!parsed) raiseFormat(file, lineNumber, "value name: " + what);
       name = std::move(*parsed);
       if (name.empty()) raiseFormat(file, lineNumber, "empty value name (the unnamed value is written @)");
@@ -297,11 +206,11 @@ Registry Registry::open(const std::filesystem::path& file) {
     ++pos;
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
     std::string what;
-    auto value = textfile::unquote(line, pos, &what);
+    auto value = rt::unquoteText(line, pos, &what);
     if (!value) raiseFormat(file, lineNumber, "value: " + what);
     if (pos != line.size()) raiseFormat(file, lineNumber, "unexpected text after the value");
     if (findNoCase(*current, name) != current->end())
-      raiseFormat(file, lineNumber, "value " + (name.empty() ? std::string("@") : textfile::quote(name)) + " appears twice in its key");
+      raiseFormat(file, lineNumber, "value " + (name.empty() ? std::string("@") : rt::quoteText(name)) + " appears twice in its key");
     (*current)[name] = std::move(*value);
   }
   return registry;
@@ -326,15 +235,15 @@ void Registry::setLockTimeout(std::chrono::milliseconds timeout) { lockTimeoutMs
 void Registry::write() const {
   std::vector<const std::pair<const std::string, std::map<std::string, std::string>>*> keys;
   for (const auto& entry : keys_) keys.push_back(&entry);
-  std::sort(keys.begin(), keys.end(), [](auto a, auto b) { return folded(a->first) < folded(b->first); });
+  std::sort(keys.begin(), keys.end(), [](auto a, auto b) { return asciiLowered(a->first) < asciiLowered(b->first); });
 
   std::string out = std::string(kHeader) + "\n";
   for (const auto* key : keys) {
     out += "\n[" + key->first + "]\n";
     std::vector<const std::pair<const std::string, std::string>*> values;
     for (const auto& v : key->second) values.push_back(&v);
-    std::sort(values.begin(), values.end(), [](auto a, auto b) { return folded(a->first) < folded(b->first); });
-    for (const auto* v : values) out += (v->first.empty() ? std::string("@") : textfile::quote(v->first)) + " = " + textfile::quote(v->second) + "\n";
+    std::sort(values.begin(), values.end(), [](auto a, auto b) { return asciiLowered(a->first) < asciiLowered(b->first); });
+    for (const auto* v : values) out += (v->first.empty() ? std::string("@") : rt::quoteText(v->first)) + " = " + rt::quoteText(v->second) + "\n";
   }
   rt::writeWholeFile(file_, out);
 }
@@ -396,9 +305,9 @@ std::vector<std::string> Registry::subkeys(std::string_view keyPath) const {
       rest = std::string_view(entry.first).substr(keyPath.size() + 1);
     }
     std::string_view child = rest.substr(0, rest.find('\\'));
-    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return equalNoCase(n, child); })) names.emplace_back(child);
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return equalIgnoringAsciiCase(n, child); })) names.emplace_back(child);
   }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return folded(a) < folded(b); });
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return asciiLowered(a) < asciiLowered(b); });
   return names;
 }
 

@@ -1,3 +1,4 @@
+// The registry: keys with named string values, kept in a text file a person can read.
 #ifndef EQCHARTS_PLATFORM_COM_REGISTRY_H
 #define EQCHARTS_PLATFORM_COM_REGISTRY_H
 
@@ -62,17 +63,6 @@ class Registry {
   /// key path (case-preserving) -> value name -> value
   std::map<std::string, std::map<std::string, std::string>> keys_;
 };
-
-/// The quoting of the container's text files (registry, property bags), kept in
-/// one place so both files quote alike.
-namespace textfile {
-/// Double-quoted text: '"' and '\' escaped, \n \r \t, other control bytes as \xHH;
-/// other bytes (UTF-8 included) pass unchanged.
-std::string quote(std::string_view text);
-/// Reads a quoted text that starts at line[pos] ('"'), undoing quote(), and moves
-/// pos past the closing quote. nullopt and *what set when it is malformed.
-std::optional<std::string> unquote(std::string_view line, size_t& pos, std::string* what);
-}  // namespace textfile
 
 }  // namespace eq::com
 

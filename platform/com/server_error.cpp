@@ -1,3 +1,4 @@
+// The per-thread slot for the detail of a failed server entry.
 #include "platform/com/server_error.h"
 
 #include <utility>

@@ -6,14 +6,16 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/runtime/quoted_text.h"
 #include "platform/runtime/run_time_error.h"
 
 namespace eq::com {
 
 namespace {
 
-// One record per line, tokens separated by blanks; a token with blanks, quotes
-// or backslashes is written in double quotes with \" \\ \n \t escapes.
+// One record per line, tokens separated by blanks; a token that is empty or has
+// blanks, quotes, backslashes, line ends or '#' is written quoted. Control bytes
+// travel as they are, as this text has always carried them.
 
 constexpr std::string_view kMagic = "eqcharts-typelib";
 constexpr int kFormatVersion = 1;
@@ -23,20 +25,7 @@ std::string token(std::string_view text) {
   for (char c : text) {
     if (c == ' ' || c == '\t' || c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '#') plain = false;
   }
-  if (plain) return std::string(text);
-  std::string r = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': r += "\\\""; break;
-      case '\\': r += "\\\\"; break;
-      case '\n': r += "\\n"; break;
-      case '\t': r += "\\t"; break;
-      case '\r': r += "\\r"; break;
-      default: r += c;
-    }
-  }
-  r += '"';
-  return r;
+  return plain ? std::string(text) : rt::quoteText(text, rt::ControlBytes::Raw);
 }
 
 const char* kindName(InvokeKind kind) {
@@ -134,30 +123,10 @@ class Reader {
       if (c == '#' && tokens.empty()) break;  // comment line
       std::string t;
       if (c == '"') {
-        ++i;
-        bool closed = false;
-        while (i < line.size()) {
-          char d = line[i++];
-          if (d == '"') {
-            closed = true;
-            break;
-          }
-          if (d == '\\') {
-            if (i >= line.size()) fail("backslash at the end of the line");
-            char e = line[i++];
-            switch (e) {
-              case '"': t += '"'; break;
-              case '\\': t += '\\'; break;
-              case 'n': t += '\n'; break;
-              case 't': t += '\t'; break;
-              case 'r': t += '\r'; break;
-              default: fail(std::string("unknown escape \\") + e);
-            }
-          } else {
-            t += d;
-          }
-        }
-        if (!closed) fail("unterminated quoted text");
+        std::string what;
+        std::optional<std::string> quoted = rt::unquoteText(line, i, &what, rt::ControlBytes::Raw);
+        if (!quoted) fail(what);
+        t = std::move(*quoted);
       } else {
         while (i < line.size() && line[i] != ' ' && line[i] != '\t') t += line[i++];
       }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/runtime/ascii_text.h"
 #include "platform/runtime/run_time_error.h"
 
 namespace eq::com {
@@ -20,12 +21,6 @@ std::string quoted(std::string_view text) {
   r += text;
   r += '"';
   return r;
-}
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 // Decimal exponent of the first significant digit of a number text that the
@@ -70,7 +65,7 @@ long decimalMagnitude(std::string_view s) {
 // back what toString() writes.
 template <class F>
 F parseFloating(std::string_view text, const char* targetName) {
-  std::string_view s = trimBlanks(text);
+  std::string_view s = rt::trimBlanks(text);
   std::string_view body = s;
   bool plus = !body.empty() && body.front() == '+';  // the parser takes a minus sign only
   if (plus) body.remove_prefix(1);
@@ -117,17 +112,6 @@ std::string floatingText(F v) {
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, v);  // shortest text that reads back exactly
   return std::string(buf, res.ptr);
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -189,9 +173,9 @@ bool Variant::toBool() const {
   switch (type()) {
     case VarType::Bool: return std::get<bool>(value_);
     case VarType::String: {
-      std::string_view s = trimBlanks(std::get<std::string>(value_));
-      if (equalIgnoringCase(s, "true")) return true;
-      if (equalIgnoringCase(s, "false")) return false;
+      std::string_view s = rt::trimBlanks(std::get<std::string>(value_));
+      if (rt::equalIgnoringAsciiCase(s, "true")) return true;
+      if (rt::equalIgnoringAsciiCase(s, "false")) return false;
       return toDouble() != 0;
     }
     default: return toDouble() != 0;

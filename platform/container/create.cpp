@@ -1,3 +1,4 @@
+// Creating a control by ProgID: registry lookup, loading its library, asking its class object.
 #include "platform/container/create.h"
 
 #include <dlfcn.h>

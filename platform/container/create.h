@@ -1,3 +1,4 @@
+// Creating a control from the registry, as a container does, and the errors on the way.
 #ifndef EQCHARTS_PLATFORM_CONTAINER_CREATE_H
 #define EQCHARTS_PLATFORM_CONTAINER_CREATE_H
 

@@ -1,10 +1,12 @@
+// Reading and writing property-bag files, and the bag a control saves into and loads from.
 #include "platform/container/property_bag_file.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "platform/com/registry.h"
 #include "platform/container/value_text.h"
+#include "platform/runtime/ascii_text.h"
+#include "platform/runtime/quoted_text.h"
 #include "platform/runtime/run_time_error.h"
 #include "platform/runtime/whole_file.h"
 
@@ -18,23 +20,11 @@ using rt::ErrorNumber;
 
 constexpr std::string_view kHeader = "# eqcharts property bag";
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // A key is written bare when it cannot be mistaken for anything else on its line.
 bool isBareKey(std::string_view key) {
   if (key.empty()) return false;
   if (key.front() == '#' || key.front() == ';' || key.front() == '[' || key.front() == '"') return false;
   return std::all_of(key.begin(), key.end(), [](unsigned char c) { return c > 0x20 && c != 0x7f && c != '=' && c != '"'; });
-}
-
-std::string_view trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
 }
 
 struct TypeName {
@@ -79,10 +69,10 @@ PropertyBagFile PropertyBagFile::parse(std::string_view text, const std::string&
     std::string_view line = raw;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (lineNumber == 1) {
-      if (trim(line) != kHeader) fail("not a property bag (the first line must be \"" + std::string(kHeader) + "\")");
+      if (rt::trimBlanks(line) != kHeader) fail("not a property bag (the first line must be \"" + std::string(kHeader) + "\")");
       continue;
     }
-    line = trim(line);
+    line = rt::trimBlanks(line);
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
 
     if (line.front() == '[') {
@@ -97,24 +87,24 @@ PropertyBagFile PropertyBagFile::parse(std::string_view text, const std::string&
     size_t pos = 0;
     if (line.front() == '"') {
       std::string what;
-      auto quoted = com::textfile::unquote(line, pos, &what);
+      auto quoted = rt::unquoteText(line, pos, &what);
       if (!quoted) fail("key: " + what);
       key = std::move(*quoted);
     } else {
       pos = line.find('=');
       if (pos == std::string_view::npos) fail("expected Key = Type:value");
-      key = std::string(trim(line.substr(0, pos)));
+      key = std::string(rt::trimBlanks(line.substr(0, pos)));
     }
     if (key.empty()) fail("empty key");
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
     if (pos >= line.size() || line[pos] != '=') fail("expected '=' after the key \"" + key + "\"");
-    std::string_view rest = trim(line.substr(pos + 1));
+    std::string_view rest = rt::trimBlanks(line.substr(pos + 1));
 
     // Type
     size_t colon = rest.find(':');
     if (colon == std::string_view::npos) fail("expected Type:value for \"" + key + "\"");
-    std::string_view type = trim(rest.substr(0, colon));
-    std::string_view value = trim(rest.substr(colon + 1));
+    std::string_view type = rt::trimBlanks(rest.substr(0, colon));
+    std::string_view value = rt::trimBlanks(rest.substr(colon + 1));
     auto known = std::find_if(std::begin(kTypes), std::end(kTypes), [&](const TypeName& t) { return t.name == type; });
     if (known == std::end(kTypes))
       fail("unknown type \"" + std::string(type) + "\" for \"" + key + "\" (Integer, Long, Single, Double, Boolean, String or Empty)");
@@ -145,14 +135,14 @@ PropertyBagFile PropertyBagFile::parse(std::string_view text, const std::string&
       case VarType::String: {
         size_t at = 0;
         std::string what;
-        auto text = com::textfile::unquote(value, at, &what);
+        auto text = rt::unquoteText(value, at, &what);
         if (!text) fail("String value of \"" + key + "\": " + what);
         if (at != value.size()) fail("unexpected text after the String value of \"" + key + "\"");
         parsed = std::move(*text);
         break;
       }
     }
-    if (std::any_of(bag.entries_.begin(), bag.entries_.end(), [&](const auto& e) { return equalNoCase(e.first, key); }))
+    if (std::any_of(bag.entries_.begin(), bag.entries_.end(), [&](const auto& e) { return rt::equalIgnoringAsciiCase(e.first, key); }))
       fail("key \"" + key + "\" appears twice");
     bag.entries_.emplace_back(std::move(key), std::move(parsed));
     sawEntry = true;
@@ -164,7 +154,7 @@ std::string PropertyBagFile::serialize() const {
   std::string out = std::string(kHeader) + "\n";
   if (!progId_.empty()) out += "[" + progId_ + "]\n";
   for (const auto& [key, value] : entries_) {
-    out += isBareKey(key) ? key : com::textfile::quote(key);
+    out += isBareKey(key) ? key : rt::quoteText(key);
     out += " = ";
     out += typeName(value.type());
     out += ":";
@@ -179,7 +169,7 @@ void PropertyBagFile::save(const std::filesystem::path& file) const { rt::writeW
 com::Result PropertyBagFile::read(std::string_view key, Variant* value, com::ErrorInfo* error) {
   (void)error;
   if (!value) return com::res::nullPointer;
-  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return equalNoCase(e.first, key); });
+  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return rt::equalIgnoringAsciiCase(e.first, key); });
   if (found == entries_.end()) return com::res::falseOk;
   *value = found->second;
   return com::res::ok;
@@ -190,7 +180,7 @@ com::Result PropertyBagFile::write(std::string_view key, const Variant& value, c
     if (error) *error = com::ErrorInfo{static_cast<int32_t>(ErrorNumber::InvalidProcedureCall), std::string(rt::standardText(ErrorNumber::InvalidProcedureCall)) + ": empty property key", "PropertyBag"};
     return com::res::invalidArgument;
   }
-  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return equalNoCase(e.first, key); });
+  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return rt::equalIgnoringAsciiCase(e.first, key); });
   if (found != entries_.end())
     found->second = value;
   else

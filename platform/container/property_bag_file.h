@@ -1,3 +1,4 @@
+// A control's saved properties, in memory and in a text file a person can read.
 #ifndef EQCHARTS_PLATFORM_CONTAINER_PROPERTY_BAG_FILE_H
 #define EQCHARTS_PLATFORM_CONTAINER_PROPERTY_BAG_FILE_H
 

@@ -1,7 +1,9 @@
+// The container's site: what a hosted control reports, recorded and told as readable lines.
 #include "platform/container/site.h"
 
 #include <algorithm>
 
+#include "platform/runtime/ascii_text.h"
 #include "platform/runtime/run_time_error.h"
 
 namespace eq::container {
@@ -106,10 +108,8 @@ std::string EventSink::nameOf(com::DispId id) const {
 com::Result EventSink::idOfName(std::string_view name, com::DispId* id) {
   if (!id) return com::res::nullPointer;
   if (hasEvents_) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     for (const auto& m : eventDesc_.members) {
-      if (m.name.size() == name.size() &&
-          std::equal(m.name.begin(), m.name.end(), name.begin(), [&](char a, char b) { return lower(a) == lower(b); })) {
+      if (rt::equalIgnoringAsciiCase(m.name, name)) {
         *id = m.id;
         return com::res::ok;
       }

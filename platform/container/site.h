@@ -1,3 +1,4 @@
+// The container's side of a hosted control: ambient mode, notices, message boxes, event sinks.
 #ifndef EQCHARTS_PLATFORM_CONTAINER_SITE_H
 #define EQCHARTS_PLATFORM_CONTAINER_SITE_H
 

@@ -1,10 +1,12 @@
+// Values as the container's text files and command line spell them, and read back.
 #include "platform/container/value_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "platform/com/registry.h"
+#include "platform/runtime/ascii_text.h"
+#include "platform/runtime/quoted_text.h"
 
 namespace eq::container {
 
@@ -35,8 +37,7 @@ template <class Float>
 std::optional<Float> parseFloat(std::string_view text) {
   // from_chars also reads "infinity" and "nan(...)"; only the spellings we write
   // (in any case) are numbers here.
-  std::string lowered(text);
-  for (char& c : lowered) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+  const std::string lowered = rt::asciiLowered(text);
   std::string_view body = lowered;
   if (!body.empty() && (body.front() == '-' || body.front() == '+')) body.remove_prefix(1);
   if (body == "nan") return std::numeric_limits<Float>::quiet_NaN();
@@ -58,8 +59,7 @@ std::optional<int32_t> parseInt32(std::string_view text) { return parseWhole<int
 std::optional<int16_t> parseInt16(std::string_view text) { return parseWhole<int16_t>(text); }
 
 std::optional<bool> parseBool(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+  const std::string lowered = rt::asciiLowered(text);
   if (lowered == "true" || lowered == "-1" || lowered == "1") return true;
   if (lowered == "false" || lowered == "0") return false;
   return std::nullopt;
@@ -73,7 +73,7 @@ std::string formatValue(const com::Variant& value) {
     case com::VarType::Single: return formatSingle(value.toSingle());
     case com::VarType::Double: return formatDouble(value.toDouble());
     case com::VarType::Bool: return value.toBool() ? "true" : "false";
-    case com::VarType::String: return com::textfile::quote(value.toString());
+    case com::VarType::String: return rt::quoteText(value.toString());
   }
   return "Empty";
 }

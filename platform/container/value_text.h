@@ -1,3 +1,4 @@
+// Numbers and values as text that reads back to the same value.
 #ifndef EQCHARTS_PLATFORM_CONTAINER_VALUE_TEXT_H
 #define EQCHARTS_PLATFORM_CONTAINER_VALUE_TEXT_H
 

@@ -1,4 +1,4 @@
-// Per-class counts of live objects and locks, for each library's unload answer.
+// Per-class counts of live objects, class objects and locks, for each library's unload answer.
 #ifndef EQCHARTS_PLATFORM_CONTROL_MODULE_COUNTS_H
 #define EQCHARTS_PLATFORM_CONTROL_MODULE_COUNTS_H
 
@@ -10,6 +10,9 @@ namespace eq::control::counts {
 
 void objectCreated(const ClassInfo& info);
 void objectDestroyed(const ClassInfo& info);
+/// Class objects count as users of the library until they are released.
+void classObjectCreated(const ClassInfo& info);
+void classObjectDestroyed(const ClassInfo& info);
 void lock(const ClassInfo& info, bool on);
 /// True when the class has no live object and no lock.
 bool idle(const ClassInfo& info);

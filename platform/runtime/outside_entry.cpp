@@ -4,9 +4,9 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#include <cctype>
 #include <system_error>
 
+#include "ascii_text.h"
 #include "run_time_error.h"
 
 namespace eq::rt {
@@ -25,12 +25,7 @@ std::vector<fs::path>& searchFolders() {
 }
 
 bool endsWithDll(const std::string& name) {
-  if (name.size() < 4) return false;
-  const std::string_view tail = std::string_view(name).substr(name.size() - 4);
-  const char* dll = ".dll";
-  for (size_t i = 0; i < 4; ++i)
-    if (std::tolower(static_cast<unsigned char>(tail[i])) != dll[i]) return false;
-  return true;
+  return name.size() >= 4 && equalIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".dll");
 }
 
 // Folder of the loaded object that holds `address`, or empty when it cannot be

@@ -1,3 +1,4 @@
+// Reading a whole file, and writing one atomically (or in place where it must be).
 #include "platform/runtime/whole_file.h"
 
 #include <fcntl.h>

@@ -80,6 +80,28 @@ TEST(TypeLibraryTest, TextFormReadsBackEveryField) {
   EXPECT_EQ(back.serialize(), text);
 }
 
+TEST(TypeLibraryTest, TokensAreQuotedOnlyWhenTheyMustBeAndKeepControlBytesRaw) {
+  struct Case {
+    std::string help;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"Plain", " help Plain\n"},
+      {"a#b", " help \"a#b\"\n"},
+      {"two words", " help \"two words\"\n"},
+      {"bell\x07 del\x7f", " help \"bell\x07 del\x7f\"\n"},
+      {"ctl\x01", " help ctl\x01\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    TypeLibraryDesc lib = sampleLibrary();
+    lib.defaultInterface.members[0].helpString = c.help;
+    const std::string text = lib.serialize();
+    EXPECT_NE(text.find("Double Temperature" + c.written), std::string::npos) << text;
+    EXPECT_EQ(TypeLibraryDesc::parse(text).defaultInterface.members[0].helpString, c.help);
+  }
+}
+
 TEST(TypeLibraryTest, MalformedTextNamesItsLine) {
   const std::string good = sampleLibrary().serialize();
   auto replaced = [&](const std::string& from, const std::string& to) {
@@ -104,7 +126,7 @@ TEST(TypeLibraryTest, MalformedTextNamesItsLine) {
       {replaced("Double Temperature\n", "Float Temperature\n"), lineOf("Double Temperature\n"), "unknown value type"},
       {replaced("0x6003000A", "0x6003000Z"), lineOf("0x6003000A"), "malformed DISPID"},
       {replaced("help \"Says", "help \"Says\\q"), lineOf("help \"Says"), "unknown escape"},
-      {replaced("\"base lib\"", "\"base lib"), lineOf("\"base lib\""), "unterminated"},
+      {replaced("\"base lib\"", "\"base lib"), lineOf("\"base lib\""), "no closing"},
       {replaced("locale 1032", "colour red"), lineOf("locale 1032"), "unknown record \"colour\""},
       {good.substr(0, good.rfind("end")), lineOf("member method 0x00000001"), "has no \"end\""},
       {replaced("interface event", "interface default"), lineOf("interface event"), "a second default interface"},

@@ -6,13 +6,13 @@
 
 #include "platform/container/site.h"
 #include "tests/support/temp_folder.h"
-#include "tests/runtime/expect_error.h"
+#include "tests/support/expect_error.h"
 
 namespace eq::container {
 namespace {
 
 using rt::ErrorNumber;
-using rt::test::expectError;
+using eq::testing::expectError;
 
 const std::string kClsid = "{5A1E0999-7C2B-4E11-8D3A-102030405099}";
 

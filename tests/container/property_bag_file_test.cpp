@@ -9,7 +9,7 @@
 #include "platform/container/value_text.h"
 #include "platform/control/control_object.h"
 #include "tests/support/temp_folder.h"
-#include "tests/runtime/expect_error.h"
+#include "tests/support/expect_error.h"
 
 namespace eq::container {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 using com::Variant;
 using com::VarType;
 using rt::ErrorNumber;
-using rt::test::expectError;
+using eq::testing::expectError;
 using eq::testing::entriesOf;
 using eq::testing::readText;
 using eq::testing::TempFolder;

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "tests/support/temp_folder.h"
-#include "tests/runtime/expect_error.h"
+#include "tests/support/expect_error.h"
 
 namespace eq::com {
 namespace {
@@ -22,7 +22,7 @@ using eq::testing::readText;
 using eq::testing::TempFolder;
 using eq::testing::writeText;
 using rt::ErrorNumber;
-using rt::test::expectError;
+using eq::testing::expectError;
 
 const std::string kClass = "CLSID\\{0A1B2C3D-0000-4000-8000-00AA00BB00CC}";
 
@@ -79,6 +79,8 @@ TEST(RegistryFile, EscapedValuesAndNamesReadBackExactlyOnOneLineEach) {
   // Header, blank line and key line per key, one line per value: no raw line breaks leaked.
   const std::string text = readText(file);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(1 + 3 * std::size(cases))) << text;
+  // Control bytes are spelled out, so a person sees them.
+  EXPECT_NE(text.find("\"\\x01\\x1F\\x7F\" = \"\\x01\\x1F\\x7F\"\n"), std::string::npos) << text;
 }
 
 TEST(RegistryFile, KeysAndNamesCompareWithoutCaseAndKeepTheFirstSpelling) {

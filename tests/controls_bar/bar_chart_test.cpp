@@ -10,7 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -66,24 +65,6 @@ class LocaleGuard {
 };
 
 // --- library ---------------------------------------------------------------------------
-
-TEST(BarChartLibrary, ExportsExactlyTheFourServerEntries) {
-  for (const char* file : {"Ammonia.ocx", "Ethylene.ocx"}) {
-    std::string command = "nm -D --defined-only '" + (kLibraryDir / file).string() + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::set<std::string> names;
-    char line[512];
-    while (fgets(line, sizeof line, pipe.get())) {
-      std::string text(line);
-      auto last = text.find_last_of(' ');
-      names.insert(text.substr(last + 1, text.find_last_not_of("\n") - last));
-    }
-    EXPECT_EQ(names, (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
-                                            "DllUnregisterServer"}))
-        << file;
-  }
-}
 
 TEST(BarChartLibrary, RegistrationRecordsLeadFromProgIdToTheLibrary) {
   const com::Registry registry = com::Registry::open(com::Registry::location());

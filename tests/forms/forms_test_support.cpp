@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include <cairo.h>
 #include <jpeglib.h>
 
 namespace eq::forms::testing {
@@ -40,43 +38,6 @@ std::vector<uint8_t> encodeJpeg(int width, int height, Color c) {
   std::vector<uint8_t> out(buffer, buffer + size);
   std::free(buffer);
   return out;
-}
-
-namespace {
-
-struct Reader {
-  const std::vector<uint8_t>* data;
-  size_t offset;
-};
-
-cairo_status_t readPng(void* closure, unsigned char* out, unsigned int length) {
-  auto* reader = static_cast<Reader*>(closure);
-  if (reader->offset + length > reader->data->size()) return CAIRO_STATUS_READ_ERROR;
-  std::memcpy(out, reader->data->data() + reader->offset, length);
-  reader->offset += length;
-  return CAIRO_STATUS_SUCCESS;
-}
-
-}  // namespace
-
-Pixels decodePng(const std::vector<uint8_t>& png) {
-  Reader reader{&png, 0};
-  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readPng, &reader);
-  Pixels pixels;
-  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-    cairo_surface_flush(surface);
-    pixels.width = cairo_image_surface_get_width(surface);
-    pixels.height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    pixels.rgb.resize(size_t(pixels.width) * size_t(pixels.height));
-    for (int y = 0; y < pixels.height; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-      for (int x = 0; x < pixels.width; ++x) pixels.rgb[size_t(y) * size_t(pixels.width) + size_t(x)] = row[x] & 0xFFFFFF;
-    }
-  }
-  cairo_surface_destroy(surface);
-  return pixels;
 }
 
 int colorDistance(Color a, Color b) {

@@ -5,13 +5,14 @@
 
 #include "forms_test_support.h"
 #include "platform/forms/user_control.h"
+#include "tests/support/png_image.h"
 
 namespace eq::forms {
 namespace {
 
 using testing::colorDistance;
-using testing::decodePng;
-using testing::Pixels;
+using eq::testing::decodePng;
+using Pixels = eq::testing::PngImage;
 
 constexpr Color kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x008000;
 
@@ -25,8 +26,9 @@ class RenderTest : public ::testing::Test {
   }
   Pixels render() const {
     Pixels pixels = decodePng(renderPng(control));
-    EXPECT_EQ(pixels.width, 200);
-    EXPECT_EQ(pixels.height, 100);
+    EXPECT_EQ(pixels.status(), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(pixels.width(), 200);
+    EXPECT_EQ(pixels.height(), 100);
     return pixels;
   }
   static int count(const Pixels& p, int x0, int y0, int x1, int y1, Color c) {
@@ -55,8 +57,8 @@ TEST(RenderSize, OnePixelPerFifteenTwipsRoundedUp) {
     UserControl control;
     control.setExtent(c.w, c.h);
     const Pixels p = decodePng(renderPng(control));
-    EXPECT_EQ(p.width, c.pw) << c.w;
-    EXPECT_EQ(p.height, c.ph) << c.h;
+    EXPECT_EQ(p.width(), c.pw) << c.w;
+    EXPECT_EQ(p.height(), c.ph) << c.h;
   }
 }
 

@@ -10,22 +10,13 @@
 
 #include "platform/forms/user_control.h"
 #include "platform/runtime/run_time_error.h"
+#include "tests/support/expect_error.h"
 
 namespace eq::forms {
 namespace {
 
 using rt::ErrorNumber;
-using rt::RuntimeError;
-
-template <typename F>
-void expectError(ErrorNumber number, F&& f, const std::string& what) {
-  try {
-    f();
-    ADD_FAILURE() << what << ": no error";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.number(), number) << what << ": " << e.what();
-  }
-}
+using eq::testing::expectError;
 
 // A control with a picture box of known size, the usual host of drawing.
 class SurfaceTest : public ::testing::Test {
@@ -121,13 +112,13 @@ TEST_F(SurfaceTest, OperationsRecordTheSettingsAtDrawTime) {
 }
 
 TEST_F(SurfaceTest, DrawingSettingsAreRangeChecked) {
-  expectError(ErrorNumber::Overflow, [&] { box.setDrawWidth(0); }, "DrawWidth 0");
-  expectError(ErrorNumber::Overflow, [&] { box.setDrawWidth(32768); }, "DrawWidth 32768");
-  expectError(ErrorNumber::InvalidProcedureCall, [&] { box.setDrawStyle(-1); }, "DrawStyle -1");
-  expectError(ErrorNumber::InvalidProcedureCall, [&] { box.setDrawStyle(7); }, "DrawStyle 7");
-  expectError(ErrorNumber::InvalidProcedureCall, [&] { box.setFillStyle(8); }, "FillStyle 8");
-  expectError(ErrorNumber::Overflow, [&] { box.line(NAN, 0, 1, 1, 0); }, "Line with NaN");
-  expectError(ErrorNumber::InvalidProcedureCall, [&] { box.scale(1, 0, 1, 5); }, "Scale of zero width");
+  expectError([&] { box.setDrawWidth(0); }, ErrorNumber::Overflow, {"DrawWidth = 0 is outside 1..32767"});
+  expectError([&] { box.setDrawWidth(32768); }, ErrorNumber::Overflow, {"DrawWidth = 32768"});
+  expectError([&] { box.setDrawStyle(-1); }, ErrorNumber::InvalidProcedureCall, {"DrawStyle = -1 is outside 0..6"});
+  expectError([&] { box.setDrawStyle(7); }, ErrorNumber::InvalidProcedureCall, {"DrawStyle = 7"});
+  expectError([&] { box.setFillStyle(8); }, ErrorNumber::InvalidProcedureCall, {"FillStyle = 8 is outside 0..7"});
+  expectError([&] { box.line(NAN, 0, 1, 1, 0); }, ErrorNumber::Overflow, {"is not a finite number"});
+  expectError([&] { box.scale(1, 0, 1, 5); }, ErrorNumber::InvalidProcedureCall, {"Scale (1, 0)-(1, 5) has an empty"});
   EXPECT_EQ(box.drawWidth(), 1);
   EXPECT_EQ(box.drawStyle(), 0);
   EXPECT_EQ(box.fillStyle(), 1);
@@ -213,9 +204,9 @@ TEST_F(SurfaceTest, ChildPositionsOfCanvasInTwipsReadBackAndStayInTwips) {
 
 TEST_F(SurfaceTest, BadChildSizesAndNamesAreErrors) {
   Label& label = box.addLabel("Labelx", 0);
-  expectError(ErrorNumber::InvalidProcedureCall, [&] { label.setWidth(-1); }, "negative width");
-  expectError(ErrorNumber::Overflow, [&] { label.setLeft(INFINITY); }, "infinite left");
-  expectError(ErrorNumber::InvalidProcedureCall, [&] { box.addLabel("Labelx", 0); }, "duplicate");
+  expectError([&] { label.setWidth(-1); }, ErrorNumber::InvalidProcedureCall, {"Labelx.Width = -1 is negative"});
+  expectError([&] { label.setLeft(INFINITY); }, ErrorNumber::Overflow, {"Left = inf is not a finite number"});
+  expectError([&] { box.addLabel("Labelx", 0); }, ErrorNumber::InvalidProcedureCall, {"a control named Labelx(0) already exists"});
   Label& second = box.addLabel("Labelx", 1);
   EXPECT_EQ(box.findChild("Labelx", 1), &second);
   EXPECT_EQ(box.findChild("Labelx", 0), &label);
@@ -246,7 +237,7 @@ TEST_F(SurfaceTest, TextMeasuresInTheSurfacesFontInWholePixels) {
   control.setFont(large);
   EXPECT_GT(control.textWidth("100"), 1.8f * hundred);
 
-  expectError(ErrorNumber::InvalidProcedureCall, [&] { control.textWidth("\xff\xfe"); }, "invalid UTF-8");
+  expectError([&] { control.textWidth("\xff\xfe"); }, ErrorNumber::InvalidProcedureCall, {"not valid UTF-8 (bad byte at offset 0)"});
 }
 
 TEST_F(SurfaceTest, TextSizeIsReportedInTheCurrentScale) {

@@ -7,12 +7,12 @@
 #include <limits>
 #include <thread>
 
-#include "expect_error.h"
+#include "tests/support/expect_error.h"
 
 namespace eq::rt {
 namespace {
 
-using test::expectError;
+using eq::testing::expectError;
 
 // Operands and results go through volatile objects so that the compiler
 // neither folds the operation nor moves it past the flag test.

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <limits>
 
-#include "expect_error.h"
+#include "tests/support/expect_error.h"
 
 namespace eq::rt {
 namespace {
 
-using test::expectError;
+using eq::testing::expectError;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "expect_error.h"
+#include "tests/support/expect_error.h"
 
 namespace eq::rt {
 namespace {
 
-using test::expectError;
+using eq::testing::expectError;
 
 constexpr const char* kGreek = "el_GR.UTF-8";
 

@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "expect_error.h"
+#include "tests/support/expect_error.h"
 
 namespace eq::rt {
 namespace {
 
 namespace fs = std::filesystem;
-using test::expectError;
+using eq::testing::expectError;
 using TagFn = int();
 using AddFn = int(int, int);
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-#include "tests/runtime/expect_error.h"
+#include "tests/support/expect_error.h"
 #include "tests/support/temp_folder.h"
 
 namespace eq::rt {
@@ -21,7 +21,7 @@ using eq::testing::FileSizeLimit;
 using eq::testing::readText;
 using eq::testing::TempFolder;
 using eq::testing::writeText;
-using test::expectError;
+using eq::testing::expectError;
 
 struct stat statOf(const fs::path& path) {
   struct stat st {};

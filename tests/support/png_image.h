@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +21,11 @@ struct PngImage {
   cairo_status_t status() const { return cairo_surface_status(surface.get()); }
   int width() const { return cairo_image_surface_get_width(surface.get()); }
   int height() const { return cairo_image_surface_get_height(surface.get()); }
-  /// The pixel as 0xRRGGBB.
+  /// The pixel as 0xRRGGBB. Throws std::out_of_range outside the image, and on
+  /// an image that did not decode, so a test that reads it fails there.
   uint32_t at(int x, int y) const {
+    if (status() != CAIRO_STATUS_SUCCESS || x < 0 || y < 0 || x >= width() || y >= height())
+      throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is outside the decoded image");
     const uint8_t* row = cairo_image_surface_get_data(surface.get()) + y * cairo_image_surface_get_stride(surface.get());
     uint32_t argb;
     std::memcpy(&argb, row + x * 4, 4);

@@ -1,0 +1,50 @@
+#include "platform/runtime/ascii_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace eq::rt {
+namespace {
+
+TEST(AsciiText, ComparesIgnoringTheCaseOfAsciiLettersOnly) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"ProgID", "PROGID", true},
+      {"clsid\\{AB}", "CLSID\\{ab}", true},
+      {"", "", true},
+      {"Temperature", "Temperatur", false},
+      {"@[\\]^_", "`{|}~\x7f", false},  // one bit apart from the letters' case bit, but no letters
+      {"\xc3\x84", "\xc3\xa4", false},  // UTF-8 letters keep their case
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(equalIgnoringAsciiCase(c.a, c.b), c.equal);
+    EXPECT_EQ(equalIgnoringAsciiCase(c.b, c.a), c.equal);
+  }
+}
+
+TEST(AsciiText, FoldsOnlyAsciiLetters) {
+  EXPECT_EQ(asciiLowered("Vitrane.CTL @[\xc3\x84]"), "vitrane.ctl @[\xc3\x84]");
+  EXPECT_EQ(asciiUppered("Vitrane.ctl `{\xc3\xa4}"), "VITRANE.CTL `{\xc3\xa4}");
+}
+
+TEST(AsciiText, TrimsSpacesAndTabsAtBothEnds) {
+  struct Case {
+    const char* text;
+    const char* trimmed;
+  };
+  const Case cases[] = {
+      {" \t Name = 1 \t ", "Name = 1"}, {"Name", "Name"}, {" \t ", ""}, {"", ""},
+      {"\nkey\r", "\nkey\r"},  // line ends are not blanks
+      {"\xc2\xa0x\xc2\xa0", "\xc2\xa0x\xc2\xa0"},  // nor is a no-break space
+  };
+  for (const Case& c : cases) EXPECT_EQ(trimBlanks(c.text), c.trimmed) << '"' << c.text << '"';
+}
+
+}  // namespace
+}  // namespace eq::rt
