@@ -5,7 +5,7 @@
 # Also checks that every system library our objects link comes from a package
 # that the Debian package declares.
 cmake_minimum_required(VERSION 3.25)
-foreach(var BUILD_DIR BINDIR LIBDIR DEBIAN_DEPENDS)
+foreach(var BUILD_DIR BINDIR LIBDIR DEBIAN_DEPENDS CHECK_DEPENDS)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "relocatable_tree: ${var} is not set")
   endif()
@@ -67,14 +67,13 @@ endfunction()
 
 # Each library that an installed object links by name (its NEEDED entries),
 # apart from our own, must come from a Debian package the package depends on.
-# The sanitizer run times of an instrumented build are not shipped.
 function(expect_declared_dependencies file libdir)
   execute_process(COMMAND readelf -d ${file} OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND ldd ${file} OUTPUT_VARIABLE resolved COMMAND_ERROR_IS_FATAL ANY)
   string(REGEX MATCHALL "\\(NEEDED\\)[^[]+\\[[^]]+\\]" needed "${dynamic}")
   foreach(entry ${needed})
     string(REGEX REPLACE ".*\\[(.+)\\]" "\\1" name "${entry}")
-    if(EXISTS ${libdir}/${name} OR name MATCHES "^lib(a|ub|l|t)san\\.so" OR name MATCHES "^ld-linux")
+    if(EXISTS ${libdir}/${name} OR name MATCHES "^ld-linux")
       continue()
     endif()
     string(REGEX REPLACE "([.+])" "\\\\\\1" pattern "${name}")
@@ -105,7 +104,7 @@ function(check_tree prefix tag)
       message(FATAL_ERROR "relocatable_tree: ${LIBDIR}/${library} is missing from ${prefix}")
     endif()
   endforeach()
-  if(tag STREQUAL "installed" AND EXISTS /usr/bin/dpkg-query)
+  if(CHECK_DEPENDS AND tag STREQUAL "installed" AND EXISTS /usr/bin/dpkg-query)
     foreach(file ${host} ${libraries})
       if(NOT IS_ABSOLUTE ${file})
         set(file ${libdir}/${file})
