@@ -1,3 +1,4 @@
+// Memory for a whole picture's pixels, mapped with its pages present.
 #include "platform/forms/picture_memory.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// Memory for a whole picture's pixels, mapped with its pages present.
 #ifndef EQCHARTS_PLATFORM_FORMS_PICTURE_MEMORY_H
 #define EQCHARTS_PLATFORM_FORMS_PICTURE_MEMORY_H
 

@@ -1,3 +1,4 @@
+// PNG encoding of a rendered picture through libpng, with settings of our own.
 #include "platform/forms/png_encoder.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// PNG encoding of a rendered picture through libpng, with settings of our own.
 #ifndef EQCHARTS_PLATFORM_FORMS_PNG_ENCODER_H
 #define EQCHARTS_PLATFORM_FORMS_PNG_ENCODER_H
 

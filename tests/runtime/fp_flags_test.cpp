@@ -5,7 +5,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/expect_error.h"
 
@@ -94,6 +97,31 @@ TEST_F(FpFlags, FlagsBelongToTheThread) {
   }).join();
   EXPECT_TRUE(raisedThere);
   EXPECT_FALSE(fpFaultRaised());
+}
+
+TEST_F(FpFlags, StepsRunInOrderAndEachStartsWithClearedFlags) {
+  std::vector<std::string> seen;
+  runClearingFpFlags({
+      [&] { seen.push_back(fpFaultRaised() ? "raised" : "clear"); gSink = gOne / gZero; },
+      [&] { seen.push_back(fpFaultRaised() ? "raised" : "clear"); gTruth = gNaN < gOne; },
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"clear", "clear"}));
+  EXPECT_FALSE(fpFaultRaised()) << "the last step's flags are cleared too";
+
+  // A step that throws ends the run; later steps do not run and its flags stay.
+  bool laterRan = false;
+  EXPECT_THROW(runClearingFpFlags({[] { gSink = gHuge * gHuge; throw std::runtime_error("step failed"); },
+                                   [&] { laterRan = true; }}),
+               std::runtime_error);
+  EXPECT_FALSE(laterRan);
+  EXPECT_TRUE(fpFaultRaised());
+}
+
+TEST_F(FpFlags, ACheckedComputationFailsOnItsOwnFlagsOnly) {
+  EXPECT_EQ(computeCheckingFpFlags([] { return gHuge / 2; }), 5e307);
+  expectError([] { (void)computeCheckingFpFlags([] { return gHuge * 10.0; }); }, ErrorNumber::FloatingPointFault,
+              {"overflow"});
+  EXPECT_FALSE(fpFaultRaised()) << "the failed check clears the flags";
 }
 
 }  // namespace
