@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/standard_output.h"
 #include "platform/com/registry.h"
 #include "platform/container/create.h"
 #include "platform/container/property_bag_file.h"
@@ -33,6 +34,11 @@ const char* typeWord(ValueType type) {
   return "nothing";
 }
 
+// With an output on standard output, the record goes to the error stream so the output stays clean.
+bool recordOnErrorStream(const CommandLine& line) {
+  return line.command == Command::Render && std::any_of(line.actions.begin(), line.actions.end(), writesToStandardOutput);
+}
+
 /// A host-side failure of one action, printed to the error stream.
 struct ActionFailed : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -40,11 +46,10 @@ struct ActionFailed : std::runtime_error {
 
 class RenderSession {
  public:
-  // With an output on standard output, the record moves to the error stream so the output stays clean.
   RenderSession(const CommandLine& line, std::ostream& out, std::ostream& err)
       : line_(line),
         data_(out),
-        log_(std::any_of(line.actions.begin(), line.actions.end(), writesToStandardOutput) ? err : out),
+        log_(recordOnErrorStream(line) ? err : out),
         err_(err),
         attempted_(line.actions.size(), false) {}
 
@@ -164,8 +169,7 @@ class RenderSession {
   void writeOutput(const std::filesystem::path& file, std::string_view bytes) {
     if (file != kStandardOutput) return rt::writeWholeFile(file, bytes);
     data_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    data_.flush();
-    if (!data_) throw ActionFailed("cannot write to standard output");
+    if (std::string why = flushFailure(data_); !why.empty()) throw ActionFailed("cannot write to standard output: " + why);
   }
 
   com::DispId idOf(const std::string& name) {
@@ -319,12 +323,24 @@ int registerLibraries(const CommandLine& line, std::ostream& out, std::ostream& 
   return allOk ? 0 : 1;
 }
 
+// The record (or the help) is what the user asked for: one that did not reach
+// standard output fails the run, whatever else went right.
+int checkRecord(const CommandLine& line, std::ostream& out, std::ostream& err, int status) {
+  // An output on "-" reported its own failure as its action's.
+  if (recordOnErrorStream(line)) return status;
+  const std::string why = flushFailure(out);
+  if (why.empty()) return status;
+  err << "chart-host: cannot write the " << (line.command == Command::Help ? "help" : "record")
+      << " to standard output: " << why << "\n";
+  return 1;
+}
+
 }  // namespace
 
 int run(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (line.command == Command::Help) {
     out << usageText();
-    return 0;
+    return checkRecord(line, out, err, 0);
   }
   try {
     if (line.registry) com::Registry::setLocation(std::filesystem::absolute(*line.registry));
@@ -338,8 +354,8 @@ int run(const CommandLine& line, std::ostream& out, std::ostream& err) {
   switch (line.command) {
     case Command::Help: break;
     case Command::Register:
-    case Command::Unregister: return registerLibraries(line, out, err);
-    case Command::Render: return RenderSession(line, out, err).run();
+    case Command::Unregister: return checkRecord(line, out, err, registerLibraries(line, out, err));
+    case Command::Render: return checkRecord(line, out, err, RenderSession(line, out, err).run());
   }
   return 1;
 }

@@ -5,8 +5,10 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <system_error>
 
 #include "platform/com/server_error.h"
+#include "platform/runtime/library_file.h"
 #include "platform/runtime/outside_entry.h"
 #include "platform/runtime/run_time_error.h"
 
@@ -18,16 +20,10 @@ using rt::ErrorNumber;
 
 // Loads a control library once and keeps it for the process's life: control
 // objects and their class objects live in it.
-void* loadLibrary(const std::filesystem::path& library) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(library, ec))
-    rt::raise(ErrorNumber::FileNotFound, "control library " + library.string() + " does not exist");
-  dlerror();
-  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    rt::raise(ErrorNumber::FileNotFound, "cannot load control library " + library.string() + ": " + (why ? why : "unknown reason"));
-  }
+void* loadLibrary(const std::filesystem::path& library, const std::filesystem::path& given) {
+  const std::string named = "control library " + given.string();
+  void* handle = rt::loadSharedLibrary(library, named);
+  if (!handle) rt::raise(ErrorNumber::FileNotFound, named + " does not exist");
   return handle;
 }
 
@@ -42,8 +38,10 @@ std::filesystem::path absoluteLibrary(const std::filesystem::path& library) {
   if (library.empty()) rt::raise(ErrorNumber::FileNotFound, "empty control library path");
   std::error_code ec;
   auto canonical = std::filesystem::canonical(library, ec);
-  if (ec) rt::raise(ErrorNumber::FileNotFound, "control library " + library.string() + " does not exist");
-  return canonical;
+  if (!ec) return canonical;
+  if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+    rt::raise(ErrorNumber::FileNotFound, "control library " + library.string() + " does not exist");
+  rt::raise(ErrorNumber::FileNotFound, "control library " + library.string() + " cannot be read: " + ec.message());
 }
 
 // The failed result, with the detail the entry left for it when there is one:
@@ -67,7 +65,8 @@ std::string registeredSpelling(const com::Registry& registry, const com::Guid& c
 
 void callServerEntry(const std::filesystem::path& given, const char* entry) {
   std::filesystem::path library = absoluteLibrary(given);
-  void* handle = loadLibrary(library);
+  // Named as given: a link to a FIFO is the link the user typed.
+  void* handle = loadLibrary(library, given);
   auto* call = reinterpret_cast<com::RegisterServerFn*>(entryOf(handle, library, entry));
   com::clearServerError();
   com::Result r = call();
@@ -134,7 +133,7 @@ HostedControl createControl(const com::Registry& registry, std::string_view prog
     throw ContainerError(com::res::classNotRegistered,
                          "library of \"" + std::string(progId) + "\" is registered with a relative path \"" + *libraryText + "\"" + where);
 
-  void* handle = loadLibrary(library);
+  void* handle = loadLibrary(library, library);
   auto* getClassObject = reinterpret_cast<com::GetClassObjectFn*>(entryOf(handle, library, "DllGetClassObject"));
 
   com::Ptr<com::ClassFactory> factory;

@@ -40,7 +40,8 @@ struct HostedControl {
 /// Throws ContainerError (unknown ProgID, class not registered, relative or
 /// missing library entry in the registry, a failed class object or interface),
 /// RuntimeError FileNotFound (library file absent or not loadable, with its
-/// path) or EntryPointNotFound (DllGetClassObject missing).
+/// path and what is wrong with it, as rt::loadSharedLibrary says) or
+/// EntryPointNotFound (DllGetClassObject missing).
 HostedControl createControl(const com::Registry& registry, std::string_view progId);
 /// The same against the registry at Registry::location().
 HostedControl createControl(std::string_view progId);
@@ -48,8 +49,8 @@ HostedControl createControl(std::string_view progId);
 /// Loads the library and calls its DllRegisterServer / DllUnregisterServer,
 /// which write into the registry at Registry::location(). The path is resolved
 /// first, symbolic links included, so the registry records where the library
-/// really is (and the folder its outside libraries are looked up in).
-/// Throws RuntimeError FileNotFound / EntryPointNotFound, or ContainerError
+/// really is (and the folder its outside libraries are looked up in); messages
+/// name it as given. Throws RuntimeError FileNotFound / EntryPointNotFound, or ContainerError
 /// with the entry's failed result and the detail the entry left with it
 /// (com::serverError(): a damaged registry's file and line, a lock held too long).
 void registerLibrary(const std::filesystem::path& library);

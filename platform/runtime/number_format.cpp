@@ -168,6 +168,12 @@ std::string formatNumber(double value, std::string_view pattern) {
   return formatNumber(value, pattern, userDecimalSeparator());
 }
 
+std::string formatCount(unsigned long long count) {
+  std::string digits = std::to_string(count);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
 std::string userDecimalSeparator() {
   static std::mutex mutex;
   static std::map<std::string, std::string> separators;

@@ -24,6 +24,10 @@ std::string formatNumber(double value, std::string_view pattern, std::string_vie
 std::string formatNumber(float value, std::string_view pattern);
 std::string formatNumber(float value, std::string_view pattern, std::string_view decimalSeparator);
 
+/// A count in messages, a comma between groups of three digits ("190,312"),
+/// whatever the locale: the same text for every user and in every log.
+std::string formatCount(unsigned long long count);
+
 /// Decimal separator of the user's LC_NUMERIC locale (from LC_ALL, LC_NUMERIC,
 /// LANG in that order), read without changing the process's global locale; "." when unknown.
 std::string userDecimalSeparator();

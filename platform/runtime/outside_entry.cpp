@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "ascii_text.h"
+#include "library_file.h"
 #include "run_time_error.h"
 
 namespace eq::rt {
@@ -68,18 +69,11 @@ Loaded loadFirstFound(const std::vector<fs::path>& folders, const std::string& o
                       const std::string& libraryFile) {
   for (const fs::path& folder : folders) {
     const fs::path candidate = folder / objectName;
-    std::error_code ec;
-    if (!fs::is_regular_file(candidate, ec)) continue;
-    // The first file found is the library, even when it fails to load: a later
-    // folder never stands in for a broken earlier one. Kept open for the life
-    // of the process, so entries handed out stay valid.
-    void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = dlerror();
-      raise(ErrorNumber::FileNotFound, candidate.string() + " (from " + libraryFile +
-                                           ") cannot be loaded: " + (why ? why : "unknown reason"));
-    }
-    return {handle, candidate};
+    // The first name found is the library, even when it is no library or fails
+    // to load: a later folder never stands in for a broken earlier one. Kept
+    // open for the life of the process, so entries handed out stay valid.
+    if (void* handle = loadSharedLibrary(candidate, candidate.string() + " (from " + libraryFile + ")"))
+      return {handle, candidate};
   }
   raise(ErrorNumber::FileNotFound, objectName + " (from " + libraryFile + ") not found in " + listFolders(folders));
 }

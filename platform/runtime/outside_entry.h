@@ -22,8 +22,9 @@ std::vector<std::filesystem::path> librarySearchPath();
 std::string sharedObjectName(const std::string& libraryFile);
 
 /// Resolves an entry: looks up sharedObjectName(libraryFile) in the folder of
-/// the library that holds `caller`, then in librarySearchPath(); loads it
-/// (kept loaded for the process's life) and resolves `entry`. Throws
+/// the library that holds `caller`, then in librarySearchPath(); the first
+/// name found there is loaded by loadSharedLibrary (kept loaded for the
+/// process's life), whatever it is, and `entry` resolved in it. Throws
 /// RuntimeError(FileNotFound) or RuntimeError(EntryPointNotFound) with the names.
 void* resolveOutsideEntry(const void* caller, const std::string& libraryFile, const std::string& entry);
 

@@ -1,12 +1,15 @@
 #include "platform/container/create.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
 #include "platform/container/site.h"
-#include "tests/support/temp_folder.h"
+#include "platform/runtime/number_format.h"
+#include "tests/support/child_process.h"
 #include "tests/support/expect_error.h"
+#include "tests/support/temp_folder.h"
 
 namespace eq::container {
 namespace {
@@ -75,7 +78,8 @@ TEST_F(CreateControl, MissingLibraryOrEntryIsARunTimeErrorWithThePath) {
   // A file that is not a shared object at all.
   eq::testing::writeText(dir_ / "text.ocx", "not a library");
   registerThing((dir_ / "text.ocx").string());
-  expectError([] { createControl("Test.Thing"); }, ErrorNumber::FileNotFound, {"cannot load", "text.ocx"});
+  expectError([] { createControl("Test.Thing"); }, ErrorNumber::FileNotFound,
+              {"control library " + (dir_ / "text.ocx").string() + " is not a shared library (no ELF header)"});
 }
 
 TEST_F(CreateControl, RegisteringANonControlLibraryNamesTheMissingEntry) {
@@ -125,6 +129,37 @@ TEST_F(CreateControl, ARefusedNoticeFailsTheLetThatMadeIt) {
   EXPECT_EQ(hosted.dispatch->invoke(level, com::InvokeKind::PropertyLet, std::span(&value, 1), nullptr, &error), com::res::ok);
   EXPECT_EQ(site.notices(), (std::vector<std::string>{"Level", "Level"}));
   hosted.control->setSite(nullptr);
+}
+
+// Each load in a child process: a library let through to the system loader
+// cut short would end it with SIGBUS, which fails the case.
+TEST_F(CreateControl, ALibraryFileThatIsNoWholeLibraryIsAnErrorNamingWhatItIs) {
+  const std::string whole = eq::testing::readText(GAUGE_LIBRARY_PATH);
+  const auto copy = dir_ / "Testlab.ocx", link = dir_ / "link.ocx", fifo = dir_ / "library.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, link);
+  auto inChild = [](auto action) {
+    const eq::testing::ChildOutcome o = eq::testing::inChild([&] { return eq::testing::errorOf(action); });
+    EXPECT_EQ(o.signal, 0) << o;
+    return o.text;
+  };
+  const std::string cutText = " is not a complete shared library (cut at " + rt::formatCount(whole.size() / 2) + " of " +
+                              rt::formatCount(whole.size()) + " bytes)";
+
+  // Registering: named as given, a link too.
+  eq::testing::writeText(copy, whole.substr(0, whole.size() / 2));
+  for (auto entry : {&registerLibrary, &unregisterLibrary})
+    EXPECT_EQ(inChild([&] { entry(copy); }), "error 53: File not found: control library " + copy.string() + cutText);
+  EXPECT_EQ(inChild([&] { registerLibrary(link); }),
+            "error 53: File not found: control library " + link.string() + " is a FIFO, not a shared library");
+  EXPECT_FALSE(std::filesystem::exists(com::Registry::location()));
+
+  // Creating from a library that was whole when registered and was cut later.
+  eq::testing::writeText(copy, whole);
+  ASSERT_EQ(inChild([&] { registerLibrary(copy); }), "");
+  std::filesystem::resize_file(copy, whole.size() / 2);
+  EXPECT_EQ(inChild([] { createControl("Testlab.Gauge"); }),
+            "error 53: File not found: control library " + copy.string() + cutText);
 }
 
 TEST_F(CreateControl, ARegistrationThatFailsSaysWhyWithTheFileAndLine) {

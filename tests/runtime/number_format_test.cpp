@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tests/support/expect_error.h"
 
@@ -89,6 +90,14 @@ TEST(NumberParse, ReadsTheLeadingNumber) {
 TEST(NumberParse, TooLargeANumberOverflows) {
   for (const char* text : {"1e400", "-1e400", "99999e99999"})
     expectError([&] { parseLeadingNumber(text); }, ErrorNumber::Overflow, {text});
+}
+
+TEST(FormatCount, GroupsThreeDigitsWithCommas) {
+  const std::pair<unsigned long long, const char*> cases[] = {
+      {0, "0"},           {999, "999"},         {1000, "1,000"},          {20000, "20,000"},
+      {190312, "190,312"}, {1000000, "1,000,000"}, {18446744073709551615ull, "18,446,744,073,709,551,615"},
+  };
+  for (const auto& [count, text] : cases) EXPECT_EQ(formatCount(count), text) << count;
 }
 
 // Sets the locale variables for one test and puts them back afterwards.

@@ -1,15 +1,21 @@
 #include "platform/runtime/outside_entry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/runtime/number_format.h"
+#include "tests/support/child_process.h"
 #include "tests/support/expect_error.h"
+#include "tests/support/temp_folder.h"
 
 namespace eq::rt {
 namespace {
@@ -96,12 +102,50 @@ TEST_F(OutsideEntryTest, CallersOwnFolderComesFirst) {
 
 TEST_F(OutsideEntryTest, MissingLibraryNamesTheFoldersSearched) {
   const fs::path a = folder("a"), b = folder("b");
-  fs::create_directories(b / "libdirectory.so");  // a folder is no library
   setLibrarySearchPath({a, b});
   expectError([] { resolveOutsideEntry(programCaller(), "absent.dll", "fixtureTag"); }, ErrorNumber::FileNotFound,
               {"libabsent.so (from absent.dll) not found in", a.string(), b.string()});
-  expectError([] { resolveOutsideEntry(programCaller(), "directory.dll", "fixtureTag"); }, ErrorNumber::FileNotFound,
-              {"libdirectory.so"});
+}
+
+// A later folder never stands in for what an earlier one holds under the name,
+// be it a folder, a FIFO or a library cut short (loaded in a child: a loader
+// that let it through would die of SIGBUS).
+TEST_F(OutsideEntryTest, TheFirstNameFoundIsTheLibraryWhateverItIs) {
+  const fs::path first = folder("first"), second = folder("second");
+  place(kFixture, second, "libruntimefixture.so");
+  setLibrarySearchPath({first, second});
+  const fs::path found = first / "libruntimefixture.so";
+  auto bind = [] {
+    return eq::testing::inChild([] {
+      int tag = 0;
+      const std::string error = eq::testing::errorOf([&] {
+        tag = reinterpret_cast<TagFn*>(resolveOutsideEntry(programCaller(), "runtimefixture.dll", "fixtureTag"))();
+      });
+      return error.empty() ? "bound to " + std::to_string(tag) : error;
+    });
+  };
+  const std::string whole = eq::testing::readText(kFixture);
+  const std::string named = "error 53: File not found: " + found.string() + " (from runtimefixture.dll) ";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::string outcome;
+  } cases[] = {
+      {"nothing", [] {}, "bound to 1"},
+      {"folder", [&] { fs::create_directory(found); }, named + "is a folder, not a shared library"},
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(found.c_str(), 0600), 0); }, named + "is a FIFO, not a shared library"},
+      {"cut", [&] { eq::testing::writeText(found, whole.substr(0, whole.size() / 2)); },
+       named + "is not a complete shared library (cut at " + formatCount(whole.size() / 2) + " of " +
+           formatCount(whole.size()) + " bytes)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(found);
+    c.make();
+    const eq::testing::ChildOutcome o = bind();
+    EXPECT_EQ(o.signal, 0) << o;
+    EXPECT_EQ(o.text, c.outcome);
+  }
 }
 
 TEST_F(OutsideEntryTest, MissingEntryNamesEntryAndLibrary) {
@@ -119,7 +163,7 @@ TEST_F(OutsideEntryTest, FileThatIsNoSharedObjectFails) {
   std::ofstream(libs / "libbogus.so") << "not a shared object\n";
   setLibrarySearchPath({libs});
   expectError([] { resolveOutsideEntry(programCaller(), "bogus.dll", "fixtureTag"); }, ErrorNumber::FileNotFound,
-              {(libs / "libbogus.so").string(), "cannot be loaded"});
+              {(libs / "libbogus.so").string() + " (from bogus.dll) is not a shared library (no ELF header)"});
 }
 
 TEST_F(OutsideEntryTest, RelativeSearchFoldersAreRefused) {

@@ -26,6 +26,18 @@ void expectError(Action&& action, rt::ErrorNumber number, std::initializer_list<
   }
 }
 
+/// "error N: <text>" of the RuntimeError that `action` raises; empty when it
+/// raises none. For a child process to hand back (see child_process.h).
+template <class Action>
+std::string errorOf(Action&& action) {
+  try {
+    action();
+  } catch (const rt::RuntimeError& e) {
+    return "error " + std::to_string(e.code()) + ": " + e.what();
+  }
+  return {};
+}
+
 }  // namespace eq::testing
 
 #endif
