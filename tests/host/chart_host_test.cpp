@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
@@ -13,6 +15,7 @@
 
 #include "host/command_line.h"
 #include "host/session.h"
+#include "host/standard_output.h"
 #include "platform/com/registry.h"
 #include "tests/support/temp_folder.h"
 
@@ -293,6 +296,76 @@ TEST_F(ChartHost, RegisteringIntoADamagedRegistryNamesItsFileAndLine) {
     EXPECT_NE(o.out.find(registry_.string() + ":2: key line does not end with ']'"), std::string::npos) << o.out;
     EXPECT_EQ(readText(registry_), damaged);
   }
+}
+
+// A cut library is an error from chart-host, never its death by a signal
+// (runProgram's status is -1 then): at register, and at render when the
+// registered library was cut later.
+TEST_F(ChartHost, ProgramRefusesACutLibraryWithAnError) {
+  const std::string whole = readText(GAUGE_LIBRARY_PATH);
+  const auto copy = dir_ / "Testlab.ocx";
+  const std::string refused = "chart-host: File not found: control library " + copy.string() +
+                              " is not a complete shared library (cut at 20,000 of ";
+  writeText(copy, whole.substr(0, 20000));
+  Outcome o = runProgram("--registry " + registry_.string() + " register " + copy.string());
+  EXPECT_EQ(o.status, 1) << o.out;
+  EXPECT_NE(o.out.find(refused), std::string::npos) << o.out;
+
+  writeText(copy, whole);
+  o = runProgram("--registry " + registry_.string() + " register " + copy.string());
+  ASSERT_EQ(o.status, 0) << o.out;
+  std::filesystem::resize_file(copy, 20000);
+  o = runProgram("--registry " + registry_.string() + " render Testlab.Gauge --get Level");
+  EXPECT_EQ(o.status, 1) << o.out;
+  EXPECT_NE(o.out.find(refused), std::string::npos) << o.out;
+}
+
+// A record that cannot be written is a failure with the reason: standard
+// output is the full device here (a shell redirect, which writes to it and
+// never replaces it).
+TEST_F(ChartHost, ProgramFailsWhenTheRecordCannotBeWritten) {
+  const std::string host = "--registry " + registry_.string() + " ";
+  const std::string lost = "chart-host: cannot write the record to standard output: No space left on device\n";
+  const struct {
+    std::string args;
+    std::string err;  // the whole error stream
+  } cases[] = {
+      {host + "render Testlab.Gauge --get Level", lost},
+      {host + "register " + GAUGE_LIBRARY_PATH, lost},
+      {"--help", "chart-host: cannot write the help to standard output: No space left on device\n"},
+      // With an output on "-" the record is on the error stream; the output reports its own failure.
+      {host + "render Testlab.Gauge --get Level -o -",
+       "notify Level\nLevel = 1.5\nchart-host: -o -: cannot write to standard output: No space left on device\n"},
+      // Last: it unregisters, though its record is lost.
+      {host + "unregister " + GAUGE_LIBRARY_PATH, lost},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    Outcome o = runProgram(c.args, "2>&1 >/dev/full");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, c.err);
+  }
+}
+
+// The same in the process, through the buffer chart-host writes its standard
+// output with: a file that may not grow past a few bytes takes part of the
+// record, and the run fails with the reason.
+TEST_F(ChartHost, ARecordCutShortFailsTheRunWithTheReason) {
+  const auto file = dir_ / "record.txt";
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  std::ostringstream err;
+  int status = 0;
+  {
+    eq::testing::FileSizeLimit limit(10);
+    DescriptorOutput buffer(fd);
+    std::ostream out(&buffer);
+    status = eq::host::run(parseCommandLine({"--registry", registry_.string(), "render", "Testlab.Gauge", "--get", "Level"}), out, err);
+  }
+  ::close(fd);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err.str(), "chart-host: cannot write the record to standard output: File too large\n");
+  EXPECT_EQ(readText(file), "notify Lev");
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 enum class Stand {
   Hostile,    ///< the hostile double, misbehaving as `mode` says
   Entryless,  ///< a shared object without the entry
-  NotAnObject ///< a text file
+  NotAnObject, ///< a text file
+  Cut          ///< the real library's first half
 };
 
 struct Case {
@@ -78,7 +79,7 @@ constexpr int err(ErrorNumber n) { return static_cast<int>(n); }
 // - Vitrane: a failed fit warns and completes; Kvalu's output is shown whatever it is (the
 //   earlier value when it writes nothing);
 // - a library that lacks the entry: entry point not found; a file that is not a shared
-//   object: file not found, naming why it cannot be loaded.
+//   object, or the real library cut in half: file not found, naming why it cannot be loaded.
 const Case kCases[] = {
     {"EthyleneNoDone", kOlefane, "Ethylene.ocx", "libethyl.so", nullptr, Stand::Hostile, "nodone",
      err(ErrorNumber::SolverIncomplete), 75.5},
@@ -95,6 +96,8 @@ const Case kCases[] = {
      err(ErrorNumber::EntryPointNotFound), 75.5},
     {"EthyleneNotAnObject", kOlefane, "Ethylene.ocx", "libethyl.so", nullptr, Stand::NotAnObject, "",
      err(ErrorNumber::FileNotFound), 75.5},
+    {"EthyleneCut", kOlefane, "Ethylene.ocx", "libethyl.so", nullptr, Stand::Cut, "", err(ErrorNumber::FileNotFound),
+     75.5},
 
     {"AmmoniaNoDone", kNitrane, "Ammonia.ocx", "libammonia.so", nullptr, Stand::Hostile, "nodone",
      err(ErrorNumber::SolverIncomplete), 25.16},
@@ -119,6 +122,8 @@ const Case kCases[] = {
      err(ErrorNumber::EntryPointNotFound), 25.16},
     {"AmmoniaNotAnObject", kNitrane, "Ammonia.ocx", "libammonia.so", nullptr, Stand::NotAnObject, "",
      err(ErrorNumber::FileNotFound), 25.16},
+    {"AmmoniaCut", kNitrane, "Ammonia.ocx", "libammonia.so", nullptr, Stand::Cut, "", err(ErrorNumber::FileNotFound),
+     25.16},
 
     {"SulfuricNoDone", kVitrane, "Vitrane.ocx", "libvitrasolve.so", "libintegration.so", Stand::Hostile, "nodone",
      err(ErrorNumber::SolverIncomplete)},
@@ -131,6 +136,8 @@ const Case kCases[] = {
     {"SulfuricNoEntry", kVitrane, "Vitrane.ocx", "libvitrasolve.so", "libintegration.so", Stand::Entryless, "",
      err(ErrorNumber::EntryPointNotFound)},
     {"SulfuricNotAnObject", kVitrane, "Vitrane.ocx", "libvitrasolve.so", "libintegration.so", Stand::NotAnObject, "",
+     err(ErrorNumber::FileNotFound)},
+    {"SulfuricCut", kVitrane, "Vitrane.ocx", "libvitrasolve.so", "libintegration.so", Stand::Cut, "",
      err(ErrorNumber::FileNotFound)},
 
     {"SplinesFails", kVitrane, "Vitrane.ocx", "libintegration.so", "libvitrasolve.so", Stand::Hostile,
@@ -145,6 +152,8 @@ const Case kCases[] = {
      err(ErrorNumber::EntryPointNotFound)},
     {"IntegrationNotAnObject", kVitrane, "Vitrane.ocx", "libintegration.so", "libvitrasolve.so",
      Stand::NotAnObject, "", err(ErrorNumber::FileNotFound)},
+    {"IntegrationCut", kVitrane, "Vitrane.ocx", "libintegration.so", "libvitrasolve.so", Stand::Cut, "",
+     err(ErrorNumber::FileNotFound)},
 };
 
 // Names the case in test output (ctest lists each case by it).
@@ -209,6 +218,11 @@ class HostileLibraryTest : public ::testing::TestWithParam<Case> {
         std::fclose(f);
         break;
       }
+      case Stand::Cut: {
+        fs::copy_file(kLibraryDir / GetParam().outsideFile, target);
+        fs::resize_file(target, fs::file_size(target) / 2);
+        break;
+      }
     }
   }
 
@@ -226,6 +240,12 @@ class HostileLibraryTest : public ::testing::TestWithParam<Case> {
       EXPECT_EQ(out.result, com::res::exception);
       EXPECT_EQ(out.error.number, c.getDataError) << out.error.description;
       EXPECT_FALSE(out.error.description.empty());
+      if (c.stand == Stand::Cut) {
+        const std::string cut = std::string(c.outsideFile) + " (from ";
+        EXPECT_NE(out.error.description.find(cut), std::string::npos) << out.error.description;
+        EXPECT_NE(out.error.description.find("is not a complete shared library (cut at "), std::string::npos)
+            << out.error.description;
+      }
       EXPECT_TRUE(host.sink().events().empty()) << "no DataReady after a failure";
     }
     if (c.reactionDegree) expectSameValue(host.get("ReactionDegree"), *c.reactionDegree);
@@ -289,7 +309,7 @@ TEST_P(HostileLibraryTest, ControlFailsAsSpecifiedAndKeepsWorking) {
     // good library binds at the next call; a loaded library stays loaded, so
     // one without the entry cannot be replaced in this process.
     if (c.stand != Stand::Entryless) {
-      if (c.stand == Stand::NotAnObject) placeStandIn(Stand::Hostile);
+      if (c.stand == Stand::NotAnObject || c.stand == Stand::Cut) placeStandIn(Stand::Hostile);
       setMode("good");
       expectWorking(hostile);
       setMode(c.mode);
