@@ -114,9 +114,10 @@ TEST_F(LibraryFile, ALibraryCutAnywhereIsRefusedWithTheSizeItNeeds) {
   }
 }
 
-TEST_F(LibraryFile, AHeaderThatDoesNotFitThisProgramIsRefused) {
+TEST_F(LibraryFile, AFileThatIsNoLibraryForThisProgramSaysWhy) {
   const std::string whole = readText(kOutsideLibrary);
-  const ElfW(Ehdr) own = headerOf(readText("/proc/self/exe"));
+  // Built with this program, so it is for this machine.
+  const ElfW(Ehdr) own = headerOf(whole);
   const uint16_t otherMachine = own.e_machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
   const std::string ownMachine = std::to_string(own.e_machine);
 
@@ -128,28 +129,24 @@ TEST_F(LibraryFile, AHeaderThatDoesNotFitThisProgramIsRefused) {
   const uint8_t class32 = ELFCLASS32, bigEndian = ELFDATA2MSB;
   const uint16_t program = ET_EXEC, objectFile = ET_REL;
 
-  // The dynamic segment moved beyond every loaded one: the loader would read it from unmapped memory.
-  std::string movedDynamic = whole;
-  const ElfW(Ehdr) header = headerOf(whole);
-  for (size_t i = 0; i < header.e_phnum; ++i) {
-    ElfW(Phdr) segment;
-    const size_t at = header.e_phoff + i * sizeof segment;
-    std::memcpy(&segment, whole.data() + at, sizeof segment);
-    if (segment.p_type != PT_DYNAMIC) continue;
-    segment.p_vaddr += 0x40000000;
-    movedDynamic.replace(at, sizeof segment, reinterpret_cast<const char*>(&segment), sizeof segment);
-  }
-  // A loaded segment said to run past the end of a file that is otherwise whole.
-  std::string longSegment = whole;
-  for (size_t i = 0; i < header.e_phnum; ++i) {
-    ElfW(Phdr) segment;
-    const size_t at = header.e_phoff + i * sizeof segment;
-    std::memcpy(&segment, whole.data() + at, sizeof segment);
-    if (segment.p_type != PT_LOAD) continue;
-    segment.p_filesz = whole.size() + 4096 - segment.p_offset;
-    longSegment.replace(at, sizeof segment, reinterpret_cast<const char*>(&segment), sizeof segment);
-    break;
-  }
+  // The whole library with its first segment of `type` changed.
+  auto withSegment = [&](uint32_t type, auto change) {
+    std::string bytes = whole;
+    for (size_t i = 0; i < own.e_phnum; ++i) {
+      ElfW(Phdr) segment;
+      const size_t at = own.e_phoff + i * sizeof segment;
+      std::memcpy(&segment, whole.data() + at, sizeof segment);
+      if (segment.p_type != type) continue;
+      change(segment);
+      return bytes.replace(at, sizeof segment, reinterpret_cast<const char*>(&segment), sizeof segment);
+    }
+    ADD_FAILURE() << "no segment of type " << type;
+    return bytes;
+  };
+  // Moved beyond every loaded segment: the system loader would read it from unmapped memory.
+  const std::string movedDynamic = withSegment(PT_DYNAMIC, [](ElfW(Phdr)& s) { s.p_vaddr += 0x40000000; });
+  // Said to run past the end of a file that is otherwise whole.
+  const std::string longSegment = withSegment(PT_LOAD, [&](ElfW(Phdr)& s) { s.p_filesz = whole.size() + 4096 - s.p_offset; });
 
   const struct {
     const char* name;
@@ -177,6 +174,13 @@ TEST_F(LibraryFile, AHeaderThatDoesNotFitThisProgramIsRefused) {
     const fs::path file = copy(c.bytes, "libcase.so");
     expectLoad(file, refused(file, c.outcome));
   }
+
+  // Whole and for this machine, but refused by the system loader: its reason is kept.
+  const uint8_t noVersion = EV_NONE;
+  const fs::path file = copy(patched(EI_VERSION, &noVersion, 1), "libcase.so");
+  const ChildOutcome o = loadInChild(file);
+  EXPECT_EQ(o.signal, 0) << o;
+  EXPECT_TRUE(o.text.starts_with(refused(file, "cannot be loaded: " + file.string() + ": "))) << o.text;
 }
 
 TEST_F(LibraryFile, APathThatNamesNoRegularFileSaysWhatItNames) {
