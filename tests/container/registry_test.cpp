@@ -186,7 +186,7 @@ TEST(RegistryFile, SaveLeavesNoTemporaryFileAndAFailedSaveKeepsTheOldFile) {
   r.setValue("Key", "", std::string(100, 'x'));
   {
     eq::testing::FileSizeLimit limit(good.size());
-    expectError([&] { r.save(); }, ErrorNumber::PermissionDenied, {"cannot write", "registry.txt"});
+    expectError([&] { r.save(); }, ErrorNumber::DiskFull, {"cannot write " + file.string() + ": File too large"});
   }
   EXPECT_EQ(readText(file), good);
   EXPECT_EQ(entriesOf(dir.path()), files);
@@ -241,11 +241,11 @@ TEST_F(RegistryLocation, OnlyTheDefaultLocationMakesItsFolders) {
 
   // A registry the user named is written where it is said to be, or not at all.
   Registry::setLocation(dir / "chosen/registry.txt");
-  expectError([] { Registry::update(Registry::location(), [](Registry& r) { r.setValue("Key", "", "v"); }); }, ErrorNumber::FileNotFound,
+  expectError([] { Registry::update(Registry::location(), [](Registry& r) { r.setValue("Key", "", "v"); }); }, ErrorNumber::PathNotFound,
               {"the folder " + (dir / "chosen").string() + " does not exist"});
   Registry r = Registry::open(Registry::location());
   r.setValue("Key", "", "v");
-  expectError([&] { r.save(); }, ErrorNumber::FileNotFound, {"the folder " + (dir / "chosen").string() + " does not exist"});
+  expectError([&] { r.save(); }, ErrorNumber::PathNotFound, {"the folder " + (dir / "chosen").string() + " does not exist"});
   EXPECT_FALSE(std::filesystem::exists(dir / "chosen"));
 }
 
@@ -295,10 +295,10 @@ TEST(RegistryFile, WhereTheFileIsDecidesHowItIsWritten) {
   // A folder where the registry should be: refused when read and when written.
   TempFolder dir;
   fs::create_directory(dir / "registry.txt");
-  expectError([&] { Registry::open(dir / "registry.txt"); }, ErrorNumber::PermissionDenied, {(dir / "registry.txt").string(), "it is a folder"});
+  expectError([&] { Registry::open(dir / "registry.txt"); }, ErrorNumber::PathFileAccessError, {(dir / "registry.txt").string(), "it is a folder"});
   Registry empty = Registry::open(dir / "absent.txt");
   fs::rename(dir / "registry.txt", dir / "absent.txt");
-  expectError([&] { empty.save(); }, ErrorNumber::PermissionDenied, {(dir / "absent.txt").string(), "it is a folder"});
+  expectError([&] { empty.save(); }, ErrorNumber::PathFileAccessError, {(dir / "absent.txt").string(), "it is a folder"});
   EXPECT_TRUE(fs::is_empty(dir / "absent.txt"));
 }
 
@@ -364,12 +364,12 @@ TEST(RegistryLock, AHolderThatKeepsTheLockGivesAClearErrorAndNothingIsSaved) {
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
   Registry::setLockTimeout(std::chrono::milliseconds(100));
   bool changed = false;
-  expectError([&] { Registry::update(file, [&](Registry&) { changed = true; }); }, ErrorNumber::PermissionDenied,
+  expectError([&] { Registry::update(file, [&](Registry&) { changed = true; }); }, ErrorNumber::PathFileAccessError,
               {"the registry " + file.string() + " is in use", lockFile, "100 ms"});
   EXPECT_FALSE(changed);
   Registry r = Registry::open(file);
   r.setValue("Key", "", "after");
-  expectError([&] { r.save(); }, ErrorNumber::PermissionDenied, {lockFile});
+  expectError([&] { r.save(); }, ErrorNumber::PathFileAccessError, {lockFile});
   EXPECT_EQ(readText(file), before);
 
   ::close(holder);
