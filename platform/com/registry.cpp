@@ -103,7 +103,8 @@ void makeDefaultFolder(const std::filesystem::path& file) {
   if (file != standard) return;
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) rt::raise(ErrorNumber::PermissionDenied, "cannot create the registry folder " + file.parent_path().string() + ": " + ec.message());
+  if (ec)
+    rt::raise(rt::fileErrorNumber(ec.value(), true), "cannot create the registry folder " + file.parent_path().string() + ": " + ec.message());
 }
 
 // The advisory lock on "<registry>.lock" that serialises the registry's
@@ -116,15 +117,19 @@ class RegistryLock {
     const std::filesystem::path file = rt::followLinks(registry);
     const std::filesystem::path lockFile = file.string() + ".lock";
     fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd_ < 0 && errno == EACCES) fd_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd_ < 0) {
-      int err = errno;
-      std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
-      std::error_code ec;
-      if (err == ENOENT && !std::filesystem::is_directory(folder, ec))
-        rt::raise(ErrorNumber::FileNotFound, "cannot write " + registry.string() + ": the folder " + folder.string() + " does not exist");
-      rt::raise(err == ENOENT || err == ENOTDIR ? ErrorNumber::FileNotFound : ErrorNumber::PermissionDenied,
-                "cannot open the registry lock " + lockFile.string() + ": " + std::strerror(err));
+      const int err = errno;
+      // A lock file this user may not write still locks (flock needs only a
+      // descriptor); when there is none to open, the first refusal is what went wrong.
+      if (err == EACCES) fd_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      if (fd_ < 0) {
+        std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+        std::error_code ec;
+        if (err == ENOENT && !std::filesystem::is_directory(folder, ec))
+          rt::raise(rt::fileErrorNumber(err, true), "cannot write " + registry.string() + ": the folder " + folder.string() + " does not exist");
+        // Creating the lock file looks for its folder: ENOENT means a part of it is missing.
+        rt::raise(rt::fileErrorNumber(err, true), "cannot open the registry lock " + lockFile.string() + ": " + std::strerror(err));
+      }
     }
     // Poll rather than block, so a holder that never lets go gives an error, not a hang.
     const auto timeout = std::chrono::milliseconds(lockTimeoutMs.load());
@@ -133,11 +138,11 @@ class RegistryLock {
       int err = errno;
       if (err != EWOULDBLOCK && err != EINTR) {
         ::close(fd_);
-        rt::raise(ErrorNumber::PermissionDenied, "cannot lock the registry lock " + lockFile.string() + ": " + std::strerror(err));
+        rt::raise(rt::fileErrorNumber(err), "cannot lock the registry lock " + lockFile.string() + ": " + std::strerror(err));
       }
       if (std::chrono::steady_clock::now() >= deadline) {
         ::close(fd_);
-        rt::raise(ErrorNumber::PermissionDenied, "the registry " + registry.string() + " is in use: another program held its lock " +
+        rt::raise(rt::fileErrorNumber(EWOULDBLOCK), "the registry " + registry.string() + " is in use: another program held its lock " +
                                                      lockFile.string() + " for more than " + std::to_string(timeout.count()) + " ms");
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -31,8 +31,10 @@ class Registry {
   /// while holding the advisory lock on "<file>.lock", so that concurrent
   /// updates by other processes or threads are applied one after another and
   /// none is lost. Nothing is saved when `change` throws. Throws RuntimeError:
-  /// PermissionDenied naming the lock file when another holder keeps the lock
-  /// beyond the lock timeout; whatever open() and save() throw.
+  /// PathFileAccessError (75) naming the lock file when another holder keeps
+  /// the lock beyond the lock timeout; for a lock file that cannot be opened,
+  /// the number rt::fileErrorNumber gives its errno (76 for a missing folder,
+  /// 70 for one this user may not write in); whatever open() and save() throw.
   static void update(const std::filesystem::path& file, const std::function<void(Registry&)>& change);
   /// How long update() and save() wait for the lock (10 s unless set).
   static void setLockTimeout(std::chrono::milliseconds timeout);

@@ -1,6 +1,8 @@
 // Run-time errors: their numbers, texts and raising.
 #include "run_time_error.h"
 
+#include <cerrno>
+
 namespace eq::rt {
 
 const char* standardText(ErrorNumber number) {
@@ -11,7 +13,11 @@ const char* standardText(ErrorNumber number) {
     case ErrorNumber::DivisionByZero: return "Division by zero";
     case ErrorNumber::TypeMismatch: return "Type mismatch";
     case ErrorNumber::FileNotFound: return "File not found";
+    case ErrorNumber::DeviceIoError: return "Device I/O error";
+    case ErrorNumber::DiskFull: return "Disk full";
     case ErrorNumber::PermissionDenied: return "Permission denied";
+    case ErrorNumber::PathFileAccessError: return "Path/File access error";
+    case ErrorNumber::PathNotFound: return "Path not found";
     case ErrorNumber::EntryPointNotFound: return "Entry point not found";
     case ErrorNumber::FloatingPointFault: return "Floating-point fault";
     case ErrorNumber::SolverIncomplete: return "Solver did not complete";
@@ -19,6 +25,20 @@ const char* standardText(ErrorNumber number) {
     case ErrorNumber::BadFileFormat: return "Bad file format";
   }
   return "Application-defined error";
+}
+
+ErrorNumber fileErrorNumber(int err, bool folderPart) {
+  switch (err) {
+    case ENOENT: return folderPart ? ErrorNumber::PathNotFound : ErrorNumber::FileNotFound;
+    case ENOTDIR: return ErrorNumber::PathNotFound;
+    case EIO: return ErrorNumber::DeviceIoError;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return ErrorNumber::DiskFull;
+    case EACCES:
+    case EPERM: return ErrorNumber::PermissionDenied;
+    default: return ErrorNumber::PathFileAccessError;  // EROFS, ENAMETOOLONG, ELOOP, EISDIR, ETXTBSY, EWOULDBLOCK, ...
+  }
 }
 
 static std::string composeText(ErrorNumber number, const std::string& detail) {

@@ -17,7 +17,14 @@ enum class ErrorNumber : int {
   DivisionByZero = 11,
   TypeMismatch = 13,
   FileNotFound = 53,
+  DeviceIoError = 57,
+  DiskFull = 61,
   PermissionDenied = 70,
+  /// The path or file cannot be used that way: a read-only file system, a name
+  /// too long, a loop of links, a folder where a file belongs, a file in use.
+  PathFileAccessError = 75,
+  /// A folder on the way to the file is missing or is not a folder.
+  PathNotFound = 76,
   EntryPointNotFound = 453,
   /// Invalid operation, division by zero or overflow seen in the floating-point flags.
   FloatingPointFault = 1001,
@@ -46,6 +53,15 @@ class RuntimeError : public std::runtime_error {
  private:
   ErrorNumber number_;
 };
+
+/// The error number for a failed file operation's errno, from the one table
+/// every file error goes through (whole_file, the registry's lock):
+///   53 ENOENT; 57 EIO; 61 ENOSPC, EDQUOT, EFBIG; 70 EACCES, EPERM;
+///   76 ENOTDIR, and ENOENT when `folderPart` says the missing entry is a
+///   folder on the way (the step looked for the folder, not the file);
+///   75 EROFS, ENAMETOOLONG, ELOOP, EISDIR, ETXTBSY, EWOULDBLOCK (a lock held
+///   too long) and every other errno.
+ErrorNumber fileErrorNumber(int err, bool folderPart = false);
 
 /// Raises RuntimeError(number, detail).
 [[noreturn]] void raise(ErrorNumber number, const std::string& detail = {});

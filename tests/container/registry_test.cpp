@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iostream>
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/expect_error.h"
+#include "tests/support/other_user.h"
 
 namespace eq::com {
 namespace {
@@ -186,7 +188,7 @@ TEST(RegistryFile, SaveLeavesNoTemporaryFileAndAFailedSaveKeepsTheOldFile) {
   r.setValue("Key", "", std::string(100, 'x'));
   {
     eq::testing::FileSizeLimit limit(good.size());
-    expectError([&] { r.save(); }, ErrorNumber::PermissionDenied, {"cannot write", "registry.txt"});
+    expectError([&] { r.save(); }, ErrorNumber::DiskFull, {"cannot write " + file.string() + ": File too large"});
   }
   EXPECT_EQ(readText(file), good);
   EXPECT_EQ(entriesOf(dir.path()), files);
@@ -241,12 +243,48 @@ TEST_F(RegistryLocation, OnlyTheDefaultLocationMakesItsFolders) {
 
   // A registry the user named is written where it is said to be, or not at all.
   Registry::setLocation(dir / "chosen/registry.txt");
-  expectError([] { Registry::update(Registry::location(), [](Registry& r) { r.setValue("Key", "", "v"); }); }, ErrorNumber::FileNotFound,
+  expectError([] { Registry::update(Registry::location(), [](Registry& r) { r.setValue("Key", "", "v"); }); }, ErrorNumber::PathNotFound,
               {"the folder " + (dir / "chosen").string() + " does not exist"});
   Registry r = Registry::open(Registry::location());
   r.setValue("Key", "", "v");
-  expectError([&] { r.save(); }, ErrorNumber::FileNotFound, {"the folder " + (dir / "chosen").string() + " does not exist"});
+  expectError([&] { r.save(); }, ErrorNumber::PathNotFound, {"the folder " + (dir / "chosen").string() + " does not exist"});
   EXPECT_FALSE(std::filesystem::exists(dir / "chosen"));
+}
+
+TEST_F(RegistryLocation, ADefaultFolderThatCannotBeMadeSaysWhy) {
+  TempFolder dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  writeText(dir / "plain", "a file");
+  std::filesystem::create_directory(dir / "closed");
+  ASSERT_EQ(::chmod((dir / "closed").c_str(), 0755), 0);
+  struct Case {
+    const char* dataHome;
+    bool asOtherUser;
+    int number;
+  };
+  const Case cases[] = {
+      {"plain/data", false, 76},  // a file where a folder must be
+      {"closed/data", true, 70},  // a folder the user may not write in
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dataHome);
+    ::setenv("XDG_DATA_HOME", (dir / c.dataHome).c_str(), 1);
+    const std::string folder = (dir / c.dataHome / "eqcharts").string();
+    auto save = [] { Registry::update(Registry::location(), [](Registry& r) { r.setValue("Key", "", "v"); }); };
+    if (!c.asOtherUser) {
+      expectError(save, static_cast<ErrorNumber>(c.number), {"cannot create the registry folder " + folder + ": Not a directory"});
+      continue;
+    }
+    if (std::string why = eq::testing::whyNotAsOtherUser(); !why.empty()) {
+      std::cout << "not tried: " << why << "\n";
+      continue;
+    }
+    const auto outcome = eq::testing::runAsOtherUser(save);
+    EXPECT_EQ(outcome.number, c.number) << outcome.text;
+    EXPECT_NE(outcome.text.find("cannot create the registry folder " + folder + ": Permission denied"), std::string::npos) << outcome.text;
+  }
+  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"closed", "plain"}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "closed"));
 }
 
 TEST(RegistryFile, WhereTheFileIsDecidesHowItIsWritten) {
@@ -295,10 +333,10 @@ TEST(RegistryFile, WhereTheFileIsDecidesHowItIsWritten) {
   // A folder where the registry should be: refused when read and when written.
   TempFolder dir;
   fs::create_directory(dir / "registry.txt");
-  expectError([&] { Registry::open(dir / "registry.txt"); }, ErrorNumber::PermissionDenied, {(dir / "registry.txt").string(), "it is a folder"});
+  expectError([&] { Registry::open(dir / "registry.txt"); }, ErrorNumber::PathFileAccessError, {(dir / "registry.txt").string(), "it is a folder"});
   Registry empty = Registry::open(dir / "absent.txt");
   fs::rename(dir / "registry.txt", dir / "absent.txt");
-  expectError([&] { empty.save(); }, ErrorNumber::PermissionDenied, {(dir / "absent.txt").string(), "it is a folder"});
+  expectError([&] { empty.save(); }, ErrorNumber::PathFileAccessError, {(dir / "absent.txt").string(), "it is a folder"});
   EXPECT_TRUE(fs::is_empty(dir / "absent.txt"));
 }
 
@@ -364,18 +402,75 @@ TEST(RegistryLock, AHolderThatKeepsTheLockGivesAClearErrorAndNothingIsSaved) {
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
   Registry::setLockTimeout(std::chrono::milliseconds(100));
   bool changed = false;
-  expectError([&] { Registry::update(file, [&](Registry&) { changed = true; }); }, ErrorNumber::PermissionDenied,
+  expectError([&] { Registry::update(file, [&](Registry&) { changed = true; }); }, ErrorNumber::PathFileAccessError,
               {"the registry " + file.string() + " is in use", lockFile, "100 ms"});
   EXPECT_FALSE(changed);
   Registry r = Registry::open(file);
   r.setValue("Key", "", "after");
-  expectError([&] { r.save(); }, ErrorNumber::PermissionDenied, {lockFile});
+  expectError([&] { r.save(); }, ErrorNumber::PathFileAccessError, {lockFile});
   EXPECT_EQ(readText(file), before);
 
   ::close(holder);
   r.save();
   EXPECT_EQ(Registry::open(file).value("Key"), "after");
   Registry::setLockTimeout(std::chrono::seconds(10));
+}
+
+TEST(RegistryLock, ALockFileThatCannotBeMadeIsReportedWithTheErrorOfTheFirstRefusal) {
+  if (std::string why = eq::testing::whyNotAsOtherUser(); !why.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* name;
+    mode_t folderMode;  // of the registry's folder, owned by root
+    bool lockThere;     // root's lock file, 0644, is there already
+    int number;         // what the other user's update gives: 0 when it succeeds
+    const char* text;
+  };
+  const Case cases[] = {
+      // Creating the lock is refused; the read-only retry's "No such file" is not what went wrong.
+      {"no lock file, a folder they may not write", 0755, false, 70, "cannot open the registry lock {lock}: Permission denied"},
+      // A lock file they may only read still locks.
+      {"root's read-only lock file, a folder they may write", 0777, true, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const auto folder = dir / "registry";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    const auto file = folder / "registry.txt";
+    const std::string lockFile = file.string() + ".lock";
+    writeText(file, "# eqcharts registry\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    if (c.lockThere) writeText(lockFile, "");
+
+    const auto outcome = eq::testing::runAsOtherUser([&] { Registry::update(file, [](Registry& r) { r.setValue("Key", "", "theirs"); }); });
+
+    EXPECT_EQ(outcome.number, c.number) << outcome.text;
+    std::string text = c.text;
+    if (size_t at = text.find("{lock}"); at != std::string::npos) text.replace(at, 6, lockFile);
+    EXPECT_NE(outcome.text.find(text), std::string::npos) << outcome.text;
+    EXPECT_EQ(Registry::open(file).value("Key"), c.number == 0 ? std::optional<std::string>("theirs") : std::nullopt);
+    EXPECT_EQ(std::filesystem::exists(lockFile), c.lockThere);
+  }
+}
+
+TEST(RegistryLock, ALinkPlantedInASharedFolderIsNotFollowedToTheRegistry) {
+  if (std::string why = eq::testing::whyNotAsOtherUser(); !why.empty()) GTEST_SKIP() << why;
+  TempFolder dir;
+  const auto real = dir / "real.txt", shared = dir / "shared", link = dir / "shared/registry.txt";
+  writeText(real, "# eqcharts registry\n[Old]\n@ = \"kept\"\n");
+  const std::string before = readText(real);
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  std::filesystem::create_symlink(real, link);
+  ASSERT_EQ(::lchown(link.c_str(), eq::testing::kOtherUser, eq::testing::kOtherUser), 0);
+
+  expectError([&] { Registry::update(link, [](Registry& r) { r.setValue("Key", "", "v"); }); }, ErrorNumber::PermissionDenied,
+              {"cannot follow the link " + link.string(), "sticky, world-writable folder"});
+  EXPECT_EQ(readText(real), before);
+  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"real.txt", "shared"}));
+  EXPECT_EQ(entriesOf(shared), std::vector<std::string>{"registry.txt"});
 }
 
 }  // namespace
