@@ -16,9 +16,14 @@ packages=(
 )
 greek=el_GR.UTF-8
 
+# One query for all; a package dpkg does not know is left out of its answer.
+declare -A installed=()
+while IFS=$'\t' read -r name status; do
+  [ "$status" != 'install ok installed' ] || installed[$name]=1
+done < <(dpkg-query -W -f='${Package}\t${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -qx 'install ok installed' || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 # locale -a spells it el_GR.utf8.
 locale_missing=

@@ -17,14 +17,20 @@ for t in bash grep dirname basename cat; do
   ln -s "$(command -v "$t")" "$tools/$t"
 done
 
-# dpkg-query -W -f=FORMAT PACKAGE: the packages in FAKE_MISSING are unknown.
+# dpkg-query -W -f='${Package}\t${Status}\n' PACKAGE...: the packages in
+# FAKE_MISSING are unknown, as dpkg says of a package never installed.
 cat > "$fakes/dpkg-query" <<'EOF'
 #!/usr/bin/env bash
-package=${*: -1}
-for m in $FAKE_MISSING; do
-  if [ "$m" = "$package" ]; then echo "dpkg-query: no packages found matching $package" >&2; exit 1; fi
+[ "$1 $2" = '-W -f=${Package}\t${Status}\n' ] || { echo "dpkg-query: unexpected $1 $2" >&2; exit 2; }
+shift 2
+status=0
+for package in "$@"; do
+  case " $FAKE_MISSING " in
+    *" $package "*) echo "dpkg-query: no packages found matching $package" >&2; status=1 ;;
+    *) printf '%s\tinstall ok installed\n' "$package" ;;
+  esac
 done
-echo 'install ok installed'
+exit $status
 EOF
 cat > "$fakes/locale" <<'EOF'
 #!/usr/bin/env bash
