@@ -25,9 +25,11 @@ missing=()
 for p in "${packages[@]}"; do
   [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
-# locale -a spells it el_GR.utf8.
+# locale -a spells it el_GR.utf8. Its list is read whole first: grep -q stops
+# at the first match, and a writer cut off then would fail the pipe.
+locales=$(locale -a 2>/dev/null || true)
 locale_missing=
-locale -a 2>/dev/null | grep -qix 'el_GR\.utf-\?8' || locale_missing=$greek
+grep -qix 'el_GR\.utf-\?8' <<< "$locales" || locale_missing=$greek
 
 if [ ${#missing[@]} -eq 0 ] && [ -z "$locale_missing" ]; then
   exit 0
