@@ -42,7 +42,7 @@ what=
 if [ "$(id -u)" -ne 0 ]; then
   self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
   if command -v sudo >/dev/null; then
-    echo "setup.sh: missing $what; installing them with sudo" >&2
+    echo "setup.sh: missing $what; installing with sudo" >&2
     exec sudo -- "$self"
   fi
   echo "setup.sh: missing $what" >&2

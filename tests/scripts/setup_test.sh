@@ -95,7 +95,7 @@ setup.sh: this needs root, and there is no sudo; as root, run: $setup"
 check "packages missing, user with sudo: runs itself through sudo, which installs" \
   1000 "libgtest-dev clang" 0 1 0 "sudo -- $setup
 $install_two" \
-  "setup.sh: missing packages libgtest-dev clang; installing them with sudo
+  "setup.sh: missing packages libgtest-dev clang; installing with sudo
 setup.sh: installing packages libgtest-dev clang"
 check "packages missing, root: installs only the missing ones" \
   0 "libgtest-dev clang" 0 0 0 "$install_two" \
