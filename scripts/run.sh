@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Builds the project and renders the three equilibrium charts into out/:
+# Builds what the charts need (the `charts` target: chart-host, the three
+# control libraries and the libraries they load, no tests) and renders the
+# three equilibrium charts into out/:
 #   out/ammonia.png, out/ethylene.png, out/vitrane.png
 # The controls are registered into out/registry.txt, so nothing outside the
 # checkout is touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "$(id -u)" -eq 0 ]; then scripts/setup.sh; else sudo scripts/setup.sh; fi
+scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
+cmake --build --preset default --target charts
 
 build=build/default
 host=$build/bin/chart-host

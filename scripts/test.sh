@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds from nothing and runs the whole suite through CTest.
+# Builds everything in build/<preset> (what an earlier build left there is
+# reused, so only what changed is rebuilt) and runs the whole suite through CTest.
 # Usage: scripts/test.sh [preset]   (preset: default or asan; default: default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-default}
 
-if [ "$(id -u)" -eq 0 ]; then scripts/setup.sh; else sudo scripts/setup.sh; fi
+scripts/setup.sh
 cmake --preset "$preset"
 cmake --build --preset "$preset"
 ctest --preset "$preset"
