@@ -12,6 +12,8 @@ const char* standardText(ErrorNumber number) {
     case ErrorNumber::TypeMismatch: return "Type mismatch";
     case ErrorNumber::FileNotFound: return "File not found";
     case ErrorNumber::PermissionDenied: return "Permission denied";
+    case ErrorNumber::CannotCreateObject: return "Cannot create object";
+    case ErrorNumber::ObjectDoesNotSupport: return "Object doesn't support this property or method";
     case ErrorNumber::EntryPointNotFound: return "Entry point not found";
     case ErrorNumber::FloatingPointFault: return "Floating-point fault";
     case ErrorNumber::SolverIncomplete: return "Solver did not complete";

@@ -18,6 +18,10 @@ enum class ErrorNumber : int {
   TypeMismatch = 13,
   FileNotFound = 53,
   PermissionDenied = 70,
+  /// No control could be made: an unknown ProgID, a class the registry does not describe.
+  CannotCreateObject = 429,
+  /// A member name the control does not have, or a kind of access it does not allow.
+  ObjectDoesNotSupport = 438,
   EntryPointNotFound = 453,
   /// Invalid operation, division by zero or overflow seen in the floating-point flags.
   FloatingPointFault = 1001,

@@ -111,7 +111,7 @@ class Gauge final : public control::ControlObject {
   }
 
   // Resize refuses a width beyond the 16-bit layout range, as the charts' layout does.
-  void resize() override {
+  void onResize() override {
     if (userControl().innerWidthTwips() > 32767) {
       rt::raise(rt::ErrorNumber::Overflow, "width " + std::to_string(userControl().innerWidthTwips()) + " twips");
     }
