@@ -294,6 +294,9 @@ TEST_F(ChartHost, ProgramExitStatusTellsSuccessFailureAndUsage) {
   Outcome help = runProgram("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage:"), std::string::npos);
+  // The help says how twips become pixels, and the shape of an error line.
+  EXPECT_NE(help.out.find("twips, 15 to a pixel: --size 11340x8265 gives a picture of 756 x 551 pixels"), std::string::npos);
+  EXPECT_NE(help.out.find("chart-host: ACTION AS TYPED: WHAT HAPPENED (error N)"), std::string::npos);
 
   Outcome usage = runProgram("render Testlab.Gauge --size 10");
   EXPECT_EQ(usage.status, 2);
