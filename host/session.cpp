@@ -57,7 +57,9 @@ com::ErrorInfo errorOf(com::Result r) {
 }
 
 /// Every error line: "chart-host: <action as typed>: <what happened> (error N)".
-void printError(std::ostream& err, std::string_view action, const com::ErrorInfo& error) {
+/// A failure without a run-time number (an unexpected exception) counts as 5.
+void printError(std::ostream& err, std::string_view action, com::ErrorInfo error) {
+  if (error.number == 0) error.number = static_cast<int32_t>(rt::ErrorNumber::InvalidProcedureCall);
   err << "chart-host: " << container::describeError(action, error) << "\n" << std::flush;
 }
 

@@ -12,17 +12,18 @@ namespace {
 
 // The largest whole value v in [0, cap] with fits(v); nothing when no limit is below the cap.
 std::optional<float> largestFitting(const std::function<bool(float)>& fits) {
-  float good = 0, bad = 32768;
-  while (fits(bad)) {
+  // Whole numbers up to the cap, so each is exact as a float.
+  double good = 0, bad = 32768;
+  while (fits(static_cast<float>(bad))) {
     if (bad >= kExtentSearchCap) return std::nullopt;
     good = bad;
-    bad = std::min(bad * 2, kExtentSearchCap);
+    bad = std::min(bad * 2, double(kExtentSearchCap));
   }
   while (bad - good > 1) {
-    const float middle = std::floor((good + bad) / 2);
-    (fits(middle) ? good : bad) = middle;
+    const double middle = std::floor((good + bad) / 2);
+    (fits(static_cast<float>(middle)) ? good : bad) = middle;
   }
-  return good;
+  return static_cast<float>(good);
 }
 
 // 34491 -> "34,491".
@@ -32,7 +33,7 @@ std::string grouped(double whole) {
   return digits;
 }
 
-std::string pixels(float twips) { return grouped(std::ceil(double(twips) / double(forms::kTwipsPerPixel))); }
+std::string pixels(float twips) { return grouped(forms::wholePixels(twips)); }
 
 }  // namespace
 
