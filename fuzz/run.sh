@@ -99,9 +99,10 @@ main() {
     chosen=("$1")
   fi
 
-  if [ ! -f "$build/CMakeCache.txt" ]; then
+  # Warnings fail the fuzz build as they fail the presets; an older build folder is switched over.
+  if [ ! -f "$build/CMakeCache.txt" ] || ! grep -q '^EQCHARTS_WERROR:BOOL=ON$' "$build/CMakeCache.txt"; then
     CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DEQCHARTS_BUILD_FUZZERS=ON -DEQCHARTS_BUILD_TESTS=OFF -DEQCHARTS_BUILD_BENCHMARKS=OFF >/dev/null
+      -DEQCHARTS_BUILD_FUZZERS=ON -DEQCHARTS_BUILD_TESTS=OFF -DEQCHARTS_BUILD_BENCHMARKS=OFF -DEQCHARTS_WERROR=ON >/dev/null
   fi
   cmake --build "$build" -j"$(nproc)" --target eqcharts_fuzzers >/dev/null
 

@@ -65,8 +65,10 @@ std::string usageText() {
 Registers control libraries, or creates the control registered as PROGID,
 sets it up, shows it and applies the other actions in order. Every event,
 property-change notice, message box and result of --call and --get is printed
-on standard output; errors go to standard error. A run stops at the first
-action that fails, names the actions it did not run and writes no file after.
+on standard output; errors go to standard error, one line each:
+  chart-host: ACTION AS TYPED: WHAT HAPPENED (error N)
+where N is the run-time error number. A run stops at the first action that
+fails, names the actions it did not run and writes no file after.
 
 Options:
   --registry FILE       registry file (default $XDG_DATA_HOME/eqcharts/registry.txt,
@@ -76,7 +78,8 @@ Options:
 Setup (render): the setup actions that come before every other action set the
 control up as a container does before it shows it, whatever their order: the
 ambient mode, then the properties (--new or --load, once), then the size. Then
-the control is shown, and the other actions follow in order.
+the control is shown, and the other actions follow in order. Sizes are in
+twips, 15 to a pixel: --size 11340x8265 gives a picture of 756 x 551 pixels.
   --design, --run       ambient user mode (default: run); later on, switches it
   --new                 set up as a new control (the default without --load)
   --load BAG            set up from a property-bag file

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "host/standard_output.h"
 #include "platform/com/registry.h"
@@ -39,10 +40,35 @@ bool recordOnErrorStream(const CommandLine& line) {
   return line.command == Command::Render && std::any_of(line.actions.begin(), line.actions.end(), writesToStandardOutput);
 }
 
-/// A host-side failure of one action, printed to the error stream.
+/// A host-side failure of one action, with the run-time number it is shown with.
 struct ActionFailed : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  ActionFailed(rt::ErrorNumber number, const std::string& what) : std::runtime_error(what), number(number) {}
+  rt::ErrorNumber number;
 };
+
+// What went wrong, numbered as the run time numbers it.
+com::ErrorInfo errorOf(const std::exception& e) {
+  if (const auto* failed = dynamic_cast<const ActionFailed*>(&e)) return {static_cast<int32_t>(failed->number), e.what(), {}};
+  if (const auto* error = dynamic_cast<const rt::RuntimeError*>(&e)) return {error->code(), error->description(), {}};
+  if (const auto* error = dynamic_cast<const container::ContainerError*>(&e)) return {error->number(), e.what(), {}};
+  return {static_cast<int32_t>(rt::ErrorNumber::InvalidProcedureCall), e.what(), {}};
+}
+
+// A failed result that came without a run-time error's detail.
+com::ErrorInfo errorOf(com::Result r) {
+  rt::ErrorNumber number = rt::ErrorNumber::InvalidProcedureCall;
+  if (r == com::res::wrongThread) number = rt::ErrorNumber::WrongThread;
+  else if (r == com::res::typeMismatch) number = rt::ErrorNumber::TypeMismatch;
+  else if (r == com::res::memberNotFound || r == com::res::unknownName) number = rt::ErrorNumber::ObjectDoesNotSupport;
+  return {static_cast<int32_t>(number), container::resultText(r), {}};
+}
+
+/// Every error line: "chart-host: <action as typed>: <what happened> (error N)".
+/// A failure without a run-time number (an unexpected exception) counts as 5.
+void printError(std::ostream& err, std::string_view action, com::ErrorInfo error) {
+  if (error.number == 0) error.number = static_cast<int32_t>(rt::ErrorNumber::InvalidProcedureCall);
+  err << "chart-host: " << container::describeError(action, error) << "\n" << std::flush;
+}
 
 class RenderSession {
  public:
@@ -65,20 +91,22 @@ class RenderSession {
 
  private:
   bool create() {
+    doing_ = "render " + line_.progId;
     try {
       hosted_ = container::createControl(line_.progId);
     } catch (const std::exception& e) {
-      err_ << "chart-host: " << e.what() << "\n";
+      fail(errorOf(e));
       return false;
     }
     auto print = [this](const std::string& text) { log_ << text << "\n" << std::flush; };
     site_.setListener(print);
-    site_.setErrorListener([this](const std::string& text) { err_ << text << "\n" << std::flush; });
+    // A handler fails inside what the container is doing; the line names that.
+    site_.setErrorListener([this](const container::ContainerSite::HandlerFailure& failure) { fail(failure.error); });
     if (com::failed(hosted_.dispatch->typeLibrary(&library_))) library_ = nullptr;
     sink_ = container::EventSink::create(library_ ? &library_->eventInterface : nullptr);
     sink_->setListener(print);
-    return checked("connect", [&] { return hosted_.events->advise(sink_.get(), &cookie_); }) &&
-           checked("setSite", [&] { return hosted_.control->setSite(&site_); });
+    return checked([&] { return hosted_.events->advise(sink_.get(), &cookie_); }) &&
+           checked([&] { return hosted_.control->setSite(&site_); });
   }
 
   // The setup actions that lead the line, in a container's order: mode, properties, size.
@@ -97,7 +125,8 @@ class RenderSession {
         attempted_[i] = true;
       }
     }
-    if (!(properties ? apply(*properties) : step("InitProperties", [&] { return hosted_.control->initNew(); }))) return false;
+    if (!(properties ? apply(*properties) : step("set up as a new control", [&] { return hosted_.control->initNew(); })))
+      return false;
     // A control the container does not size is laid out once at its design extent.
     if (sizes.empty()) return resizeAtCurrentExtent();
     for (size_t i : sizes) {
@@ -108,7 +137,7 @@ class RenderSession {
   }
 
   // Shown once set up and laid out, as a container shows the controls of the form it displays.
-  bool show() { return step("Show", [&] { return hosted_.control->showControl(); }); }
+  bool show() { return step("show", [&] { return hosted_.control->showControl(); }); }
 
   bool applyTheRest() {
     for (size_t i = 0; i < line_.actions.size(); ++i) {
@@ -128,53 +157,63 @@ class RenderSession {
 
   // One action; false (after printing why) when it failed, also when a handler inside it failed.
   bool apply(const Action& action) {
+    doing_ = action.text;
     size_t failuresBefore = site_.handlerFailures().size();
     bool ok = false;
     try {
       ok = perform(action);
     } catch (const std::exception& e) {
-      err_ << "chart-host: " << action.text << ": " << e.what() << "\n";
+      fail(errorOf(e));
     }
     return ok && site_.handlerFailures().size() == failuresBefore;
   }
 
-  // A control operation that is no action of the line; fails also when a handler inside it failed.
+  // A control operation the container does of its own accord, named for the
+  // error line; fails also when a handler inside it failed.
   template <class Call>
-  bool step(const std::string& what, Call&& call) {
+  bool step(std::string what, Call&& call) {
+    doing_ = std::move(what);
     size_t failuresBefore = site_.handlerFailures().size();
-    return checked(what, std::forward<Call>(call)) && site_.handlerFailures().size() == failuresBefore;
+    return checked(std::forward<Call>(call)) && site_.handlerFailures().size() == failuresBefore;
   }
 
   // Reports a failed result of a control operation; true when it succeeded.
   template <class Call>
-  bool checked(const std::string& what, Call&& call, com::ErrorInfo* error = nullptr) {
+  bool checked(Call&& call, com::ErrorInfo* error = nullptr) {
     size_t failuresBefore = site_.handlerFailures().size();
     com::Result r = call();
     if (com::succeeded(r)) return true;
     // The handler's failure already came through the site with its number and text.
     if (r == com::res::exception && !error && site_.handlerFailures().size() != failuresBefore) return false;
-    if (r == com::res::exception && error)
-      err_ << container::describeError(error->source.empty() ? what : error->source, *error) << "\n";
-    else
-      err_ << "error in " << what << ": " << container::resultText(r) << "\n";
+    fail(r == com::res::exception && error ? *error : errorOf(r));
     return false;
+  }
+
+  // The record so far comes first, so the two streams read in order on one terminal.
+  void fail(const com::ErrorInfo& error) {
+    log_.flush();
+    printError(err_, doing_, error);
   }
 
   bool resizeAtCurrentExtent() {
     float width = 0, height = 0;
-    if (!checked("extent", [&] { return hosted_.control->extent(&width, &height); })) return false;
-    return step("Resize", [&] { return hosted_.control->setExtent(width, height); });
+    doing_ = "layout";
+    if (!checked([&] { return hosted_.control->extent(&width, &height); })) return false;
+    return step("layout at " + container::formatValue(width) + "x" + container::formatValue(height),
+                [&] { return hosted_.control->setExtent(width, height); });
   }
 
   void writeOutput(const std::filesystem::path& file, std::string_view bytes) {
     if (file != kStandardOutput) return rt::writeWholeFile(file, bytes);
     data_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (std::string why = flushFailure(data_); !why.empty()) throw ActionFailed("cannot write to standard output: " + why);
+    if (auto err = flushFailure(data_))
+      throw ActionFailed(rt::fileErrorNumber(*err), "cannot write to standard output: " + std::system_category().message(*err));
   }
 
   com::DispId idOf(const std::string& name) {
     com::DispId id = 0;
-    if (com::failed(hosted_.dispatch->idOfName(name, &id))) throw ActionFailed("\"" + line_.progId + "\" has no member \"" + name + "\"");
+    if (com::failed(hosted_.dispatch->idOfName(name, &id)))
+      throw ActionFailed(rt::ErrorNumber::ObjectDoesNotSupport, "\"" + line_.progId + "\" has no member \"" + name + "\"");
     return id;
   }
 
@@ -183,7 +222,9 @@ class RenderSession {
   }
 
   Variant convert(const std::string& name, const std::string& text, ValueType type) {
-    auto bad = [&]() -> ActionFailed { return ActionFailed("\"" + text + "\" is not " + typeWord(type) + " (the type of " + name + ")"); };
+    auto bad = [&]() -> ActionFailed {
+      return ActionFailed(rt::ErrorNumber::TypeMismatch, "\"" + text + "\" is not " + typeWord(type) + " (the type of " + name + ")");
+    };
     switch (type) {
       case ValueType::Double:
         if (auto v = container::parseDouble(text)) return *v;
@@ -205,7 +246,7 @@ class RenderSession {
       case ValueType::Void:
         break;
     }
-    throw ActionFailed(name + " takes no value");
+    throw ActionFailed(rt::ErrorNumber::TypeMismatch, name + " takes no value");
   }
 
   bool invoke(const std::string& name, com::DispId id, InvokeKind kind, std::span<const Variant> args, Variant* result) {
@@ -213,9 +254,9 @@ class RenderSession {
     com::Result r = hosted_.dispatch->invoke(id, kind, args, result, &error);
     if (r == com::res::memberNotFound) {
       const char* what = kind == InvokeKind::PropertyLet ? "cannot be set" : kind == InvokeKind::PropertyGet ? "cannot be read" : "is not a method";
-      throw ActionFailed(name + " " + what);
+      throw ActionFailed(rt::ErrorNumber::ObjectDoesNotSupport, name + " " + what);
     }
-    return checked(name, [r] { return r; }, &error);
+    return checked([r] { return r; }, &error);
   }
 
   std::string canonicalName(com::DispId id, InvokeKind kind, const std::string& given) const {
@@ -228,44 +269,45 @@ class RenderSession {
     switch (a.kind) {
       case ActionKind::Design: site_.setUserMode(false); return true;
       case ActionKind::Run: site_.setUserMode(true); return true;
-      case ActionKind::New: return checked("InitProperties", [&] { return hosted_.control->initNew(); });
+      case ActionKind::New: return checked([&] { return hosted_.control->initNew(); });
       case ActionKind::Size:
-      case ActionKind::Resize:
-        return checked("Resize", [&] { return hosted_.control->setExtent(a.first, a.second); });
-      case ActionKind::Show: return checked("Show", [&] { return hosted_.control->showControl(); });
-      case ActionKind::Repaint: return checked("Repaint", [&] { return hosted_.control->repaint(); });
-      case ActionKind::Click: return checked("MouseDown", [&] { return hosted_.control->mouseDown(1, 0, a.first, a.second); });
-      case ActionKind::Move: return checked("MouseMove", [&] { return hosted_.control->mouseMove(1, 0, a.first, a.second); });
+      case ActionKind::Resize: return checked([&] { return hosted_.control->setExtent(a.first, a.second); });
+      case ActionKind::Show: return checked([&] { return hosted_.control->showControl(); });
+      case ActionKind::Repaint: return checked([&] { return hosted_.control->repaint(); });
+      case ActionKind::Click: return checked([&] { return hosted_.control->mouseDown(1, 0, a.first, a.second); });
+      case ActionKind::Move: return checked([&] { return hosted_.control->mouseMove(1, 0, a.first, a.second); });
       case ActionKind::Load: {
         container::PropertyBagFile bag = container::PropertyBagFile::load(a.file);
         if (!bag.progId().empty() && !container::sameProgId(bag.progId(), hosted_.progId))
-          throw ActionFailed("the bag was saved from \"" + bag.progId() + "\", not from \"" + hosted_.progId + "\"");
-        return checked("ReadProperties", [&] { return hosted_.control->load(&bag, &error); }, &error);
+          throw ActionFailed(rt::ErrorNumber::TypeMismatch,
+                             "the bag was saved from \"" + bag.progId() + "\", not from \"" + hosted_.progId + "\"");
+        return checked([&] { return hosted_.control->load(&bag, &error); }, &error);
       }
       case ActionKind::Save: {
         container::PropertyBagFile bag;
         bag.setProgId(hosted_.progId);
         // A failed save leaves the file as it was rather than writing half a bag.
-        if (!checked("WriteProperties", [&] { return hosted_.control->save(&bag, &error); }, &error)) return false;
+        if (!checked([&] { return hosted_.control->save(&bag, &error); }, &error)) return false;
         bag.save(a.file);
         return true;
       }
       case ActionKind::Dump: {
         std::string json;
-        if (!checked("dumpState", [&] { return hosted_.control->dumpState(&json); })) return false;
+        if (!checked([&] { return hosted_.control->dumpState(&json); })) return false;
         writeOutput(a.file, json);
         return true;
       }
       case ActionKind::Png: {
         std::vector<uint8_t> png;
-        if (!checked("renderPng", [&] { return hosted_.control->renderPng(&png); })) return false;
+        if (!checked([&] { return hosted_.control->renderPng(&png); })) return false;
         writeOutput(a.file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
         return true;
       }
       case ActionKind::Set: {
         com::DispId id = idOf(a.name);
         const com::MemberDesc* let = member(id, InvokeKind::PropertyLet);
-        if (library_ && !let) throw ActionFailed(canonicalName(id, InvokeKind::PropertyGet, a.name) + " cannot be set");
+        if (library_ && !let)
+          throw ActionFailed(rt::ErrorNumber::ObjectDoesNotSupport, canonicalName(id, InvokeKind::PropertyGet, a.name) + " cannot be set");
         // Without type information the text goes as it is and the control converts it.
         Variant value = let ? convert(let->name, a.value, let->type) : Variant(a.value);
         return invoke(let ? let->name : a.name, id, InvokeKind::PropertyLet, std::span(&value, 1), nullptr);
@@ -273,7 +315,7 @@ class RenderSession {
       case ActionKind::Get: {
         com::DispId id = idOf(a.name);
         std::string name = canonicalName(id, InvokeKind::PropertyGet, a.name);
-        if (library_ && !member(id, InvokeKind::PropertyGet)) throw ActionFailed(name + " cannot be read");
+        if (library_ && !member(id, InvokeKind::PropertyGet)) throw ActionFailed(rt::ErrorNumber::ObjectDoesNotSupport, name + " cannot be read");
         Variant result;
         if (!invoke(name, id, InvokeKind::PropertyGet, {}, &result)) return false;
         log_ << name << " = " << container::formatValue(result) << "\n";
@@ -282,7 +324,7 @@ class RenderSession {
       case ActionKind::Call: {
         com::DispId id = idOf(a.name);
         std::string name = canonicalName(id, InvokeKind::Method, a.name);
-        if (library_ && !member(id, InvokeKind::Method)) throw ActionFailed(name + " is not a method");
+        if (library_ && !member(id, InvokeKind::Method)) throw ActionFailed(rt::ErrorNumber::ObjectDoesNotSupport, name + " is not a method");
         Variant result;
         if (!invoke(name, id, InvokeKind::Method, {}, &result)) return false;
         log_ << name << " -> " << container::formatValue(result) << "\n";
@@ -297,6 +339,7 @@ class RenderSession {
   std::ostream& log_;   ///< the record of the run
   std::ostream& err_;
   std::vector<bool> attempted_;  ///< per action: run, or begun and failed
+  std::string doing_;            ///< what the container is doing, as the error lines name it
   container::HostedControl hosted_;
   uint32_t cookie_ = 0;
   container::ContainerSite site_;
@@ -316,7 +359,7 @@ int registerLibraries(const CommandLine& line, std::ostream& out, std::ostream& 
         out << "unregistered " << library.string() << "\n";
       }
     } catch (const std::exception& e) {
-      err << "chart-host: " << e.what() << "\n";
+      printError(err, (line.command == Command::Register ? "register " : "unregister ") + library.string(), errorOf(e));
       allOk = false;
     }
   }
@@ -328,10 +371,10 @@ int registerLibraries(const CommandLine& line, std::ostream& out, std::ostream& 
 int checkRecord(const CommandLine& line, std::ostream& out, std::ostream& err, int status) {
   // An output on "-" reported its own failure as its action's.
   if (recordOnErrorStream(line)) return status;
-  const std::string why = flushFailure(out);
-  if (why.empty()) return status;
+  const auto failure = flushFailure(out);
+  if (!failure) return status;
   err << "chart-host: cannot write the " << (line.command == Command::Help ? "help" : "record")
-      << " to standard output: " << why << "\n";
+      << " to standard output: " << std::system_category().message(*failure) << "\n";
   return 1;
 }
 
@@ -344,11 +387,16 @@ int run(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   try {
     if (line.registry) com::Registry::setLocation(std::filesystem::absolute(*line.registry));
-    if (!line.libraryPath.empty()) container::setLibrarySearchPath(line.libraryPath);
     // Name the registry now: a missing HOME is a clear error, not a surprise later.
     (void)com::Registry::location();
   } catch (const std::exception& e) {
-    err << "chart-host: " << e.what() << "\n";
+    printError(err, line.registry ? "--registry " + line.registry->string() : "registry", errorOf(e));
+    return 1;
+  }
+  try {
+    if (!line.libraryPath.empty()) container::setLibrarySearchPath(line.libraryPath);
+  } catch (const std::exception& e) {
+    printError(err, "--library-path", errorOf(e));
     return 1;
   }
   switch (line.command) {

@@ -35,12 +35,12 @@ bool DescriptorOutput::drain() {
   return failure_ == 0;
 }
 
-std::string flushFailure(std::ostream& out) {
+std::optional<int> flushFailure(std::ostream& out) {
   out.flush();
-  if (out) return {};
+  if (out) return std::nullopt;
   const auto* buffer = dynamic_cast<const DescriptorOutput*>(out.rdbuf());
-  if (buffer && buffer->failure() != 0) return std::system_category().message(buffer->failure());
-  return "the stream failed";
+  if (buffer && buffer->failure() != 0) return buffer->failure();
+  return EIO;
 }
 
 }  // namespace eq::host

@@ -5,6 +5,7 @@
 #define EQCHARTS_HOST_STANDARD_OUTPUT_H
 
 #include <array>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -36,10 +37,10 @@ class DescriptorOutput : public std::streambuf {
   std::array<char, 8192> buffer_{};
 };
 
-/// Flushes `out`. Empty when everything written to it arrived, else why not:
-/// the failed write's reason ("No space left on device") when `out` writes
-/// through a DescriptorOutput.
-std::string flushFailure(std::ostream& out);
+/// Flushes `out`. Nothing when everything written to it arrived, else the errno
+/// of the write that failed (ENOSPC, ...) when `out` writes through a
+/// DescriptorOutput, EIO when the stream does not say.
+std::optional<int> flushFailure(std::ostream& out);
 
 }  // namespace eq::host
 

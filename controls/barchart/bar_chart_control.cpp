@@ -190,7 +190,7 @@ void BarChartControl::drawPreviousBar() {
 
 // --- Resize -------------------------------------------------------------------------------
 
-void BarChartControl::resize() {
+void BarChartControl::onResize() {
   forms::UserControl& surface = userControl();
   chart::FrameParts& frame = form_.frame;
   chart::layoutFrame(layout_, surface, *frame.canvas);

@@ -60,7 +60,7 @@ class BarChartControl : public control::ControlObject {
   void initProperties() override;
   void readProperties(control::PropertyBagAccess& bag) override;
   void writeProperties(control::PropertyBagAccess& bag) override;
-  void resize() override;
+  void onResize() override;
 
  private:
   void bindMembers();

@@ -172,7 +172,7 @@ int32_t Vitrane::CmdTemperature() {
   return 0;
 }
 
-void Vitrane::mouseDown(forms::Surface& target, int16_t& button, int16_t& shift, float& x, float& y) {
+void Vitrane::onMouseDown(forms::Surface& target, int16_t& button, int16_t& shift, float& x, float& y) {
   (void)button, (void)shift, (void)y;
   if (&target != static_cast<forms::Surface*>(&form.plotBox())) return;
   readOut(&x);
@@ -181,7 +181,7 @@ void Vitrane::mouseDown(forms::Surface& target, int16_t& button, int16_t& shift,
   raiseEvent(dispid::kTemperatureOut);
 }
 
-void Vitrane::mouseMove(forms::Surface& target, int16_t& button, int16_t& shift, float& x, float& y) {
+void Vitrane::onMouseMove(forms::Surface& target, int16_t& button, int16_t& shift, float& x, float& y) {
   (void)button, (void)shift, (void)x, (void)y;
   forms::PictureBox& plot = form.plotBox();
   if (&target == static_cast<forms::Surface*>(&plot)) {

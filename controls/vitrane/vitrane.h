@@ -33,10 +33,10 @@ class Vitrane final : public control::ControlObject {
   void writeProperties(control::PropertyBagAccess& bag) override;
 
   // --- form events ------------------------------------------------------------------
-  void resize() override;
-  void show() override;
-  void mouseDown(forms::Surface& target, int16_t& button, int16_t& shift, float& x, float& y) override;
-  void mouseMove(forms::Surface& target, int16_t& button, int16_t& shift, float& x, float& y) override;
+  void onResize() override;
+  void onShow() override;
+  void onMouseDown(forms::Surface& target, int16_t& button, int16_t& shift, float& x, float& y) override;
+  void onMouseMove(forms::Surface& target, int16_t& button, int16_t& shift, float& x, float& y) override;
 
   // --- work ---------------------------------------------------------------------------
   void SolveAndPlot();

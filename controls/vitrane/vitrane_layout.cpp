@@ -49,7 +49,7 @@ struct TwipsPlacer {
 
 // --- Show ------------------------------------------------------------------------------
 
-void Vitrane::show() {
+void Vitrane::onShow() {
   // Clicks wait for the next GetData; CmdTemperature does not.
   form.plotBox().setEnabled(false);
   placeCaption();
@@ -97,7 +97,7 @@ void Vitrane::placeReadoutRow() {
 
 // --- Resize ------------------------------------------------------------------------------
 
-void Vitrane::resize() {
+void Vitrane::onResize() {
   forms::UserControl& surface = userControl();
   if (ambientUserMode()) {
     chart::readFrameSize(layout, surface);

@@ -75,8 +75,7 @@ class Control : public Object {
   /// Sets the size in twips and raises the resize event (also when the size is unchanged on the first call).
   virtual Result setExtent(float widthTwips, float heightTwips) = 0;
   virtual Result extent(float* widthTwips, float* heightTwips) = 0;
-  /// The control is shown: raises the show event. (Not named show(): a control class
-  /// overrides the form's show() handler, which returns nothing.)
+  /// The control is shown: raises the show event.
   virtual Result showControl() = 0;
   /// Mouse input at a point in control pixels (15 twips each); routed to the constituent under it.
   virtual Result mouseDown(int16_t button, int16_t shift, float xPixels, float yPixels) = 0;

@@ -44,12 +44,13 @@ std::filesystem::path absoluteLibrary(const std::filesystem::path& library) {
   rt::raise(ErrorNumber::FileNotFound, "control library " + library.string() + " cannot be read: " + ec.message());
 }
 
-// The failed result, with the detail the entry left for it when there is one:
-// "<file>:3: key line does not end with ']' (error 1004, class registration failed (0x80040201))".
-std::string failureText(com::Result r) {
+// The failed result of an entry, with the detail the entry left for it when
+// there is one: "<what>: <file>:3: key line does not end with ']'" and its number.
+ContainerError entryFailed(com::Result r, const std::string& what) {
   const com::ErrorInfo& detail = com::serverError();
-  if (detail.description.empty()) return resultText(r);
-  return detail.description + " (error " + std::to_string(detail.number) + ", " + resultText(r) + ")";
+  if (detail.description.empty()) return ContainerError(r, what + ": " + resultText(r));
+  if (detail.number == 0) return ContainerError(r, what + ": " + detail.description);
+  return ContainerError(r, what + ": " + detail.description, detail.number);
 }
 
 // The ProgID as the control registered it, whatever case the caller used: the
@@ -70,7 +71,7 @@ void callServerEntry(const std::filesystem::path& given, const char* entry) {
   auto* call = reinterpret_cast<com::RegisterServerFn*>(entryOf(handle, library, entry));
   com::clearServerError();
   com::Result r = call();
-  if (com::failed(r)) throw ContainerError(r, std::string(entry) + " of " + library.string() + " failed: " + failureText(r));
+  if (com::failed(r)) throw entryFailed(r, std::string(entry) + " of " + library.string() + " failed");
 }
 
 }  // namespace
@@ -140,8 +141,8 @@ HostedControl createControl(const com::Registry& registry, std::string_view prog
   com::clearServerError();
   com::Result r = getClassObject(*clsid, com::ClassFactory::iid, factory.putVoid());
   if (com::failed(r) || !factory)
-    throw ContainerError(com::failed(r) ? r : com::res::unexpected,
-                         "class object of \"" + std::string(progId) + "\" from " + library.string() + ": " + failureText(r));
+    throw entryFailed(com::failed(r) ? r : com::res::unexpected,
+                      "class object of \"" + std::string(progId) + "\" from " + library.string());
   HostedControl hosted;
   hosted.clsid = *clsid;
   hosted.library = library;
@@ -149,7 +150,7 @@ HostedControl createControl(const com::Registry& registry, std::string_view prog
   com::clearServerError();
   r = factory->createInstance(nullptr, com::Control::iid, hosted.control.putVoid());
   if (com::failed(r) || !hosted.control)
-    throw ContainerError(com::failed(r) ? r : com::res::unexpected, "creating \"" + std::string(progId) + "\" failed: " + failureText(r));
+    throw entryFailed(com::failed(r) ? r : com::res::unexpected, "creating \"" + std::string(progId) + "\" failed");
   hosted.dispatch = hosted.control.query<com::Dispatch>();
   if (!hosted.dispatch) throw ContainerError(com::res::noInterface, "\"" + std::string(progId) + "\" offers no dispatch interface");
   hosted.events = hosted.control.query<com::ConnectionPoint>();

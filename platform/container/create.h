@@ -10,18 +10,25 @@
 
 #include "platform/com/control.h"
 #include "platform/com/registry.h"
+#include "platform/runtime/run_time_error.h"
 
 namespace eq::container {
 
 /// A failure of the container's own lookup or of a server entry, with the
-/// result code behind it (classNotRegistered for an unknown ProgID, ...).
+/// result code behind it (classNotRegistered for an unknown ProgID, ...) and
+/// the run-time error number that a user is shown: the one a server entry
+/// left with its detail, else 429 (cannot create object).
 class ContainerError : public std::runtime_error {
  public:
-  ContainerError(com::Result result, const std::string& what) : std::runtime_error(what), result_(result) {}
+  ContainerError(com::Result result, const std::string& what,
+                 int number = static_cast<int>(rt::ErrorNumber::CannotCreateObject))
+      : std::runtime_error(what), result_(result), number_(number) {}
   com::Result result() const noexcept { return result_; }
+  int number() const noexcept { return number_; }
 
  private:
   com::Result result_;
+  int number_;
 };
 
 /// A control object and the interfaces the container drives it through.

@@ -34,8 +34,10 @@ std::string answerName(int32_t answer) {
 
 }  // namespace
 
-std::string describeError(std::string_view where, const com::ErrorInfo& error) {
-  return "error in " + std::string(where) + ": " + std::to_string(error.number) + " " + escapeControls(error.description);
+std::string describeError(std::string_view action, const com::ErrorInfo& error) {
+  const std::string what = error.description.empty() ? rt::standardText(static_cast<rt::ErrorNumber>(error.number))
+                                                     : escapeControls(error.description);
+  return escapeControls(action) + ": " + what + " (error " + std::to_string(error.number) + ")";
 }
 
 std::string describeMessageBox(std::string_view text, std::string_view title, int32_t style, int32_t answer) {
@@ -57,8 +59,9 @@ int32_t ContainerSite::messageBox(std::string_view text, std::string_view title,
 }
 
 void ContainerSite::handlerFailed(std::string_view handler, const com::ErrorInfo& error) {
-  handlerFailures_.push_back({std::string(handler), error});
-  if (errorListener_) errorListener_(describeError(handler, error));
+  const HandlerFailure failure{std::string(handler), error};
+  handlerFailures_.push_back(failure);
+  if (errorListener_) errorListener_(failure);
   else report(describeError(handler, error));
 }
 

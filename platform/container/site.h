@@ -40,8 +40,10 @@ class ContainerSite final : public com::ControlSite {
   void setUserMode(bool runMode) { userMode_ = runMode; }
   void setListener(Listener listener) { listener_ = std::move(listener); }
   /// Receives the failed handlers apart from the other records, so a container
-  /// can keep its errors out of its log; without one they go to the listener.
-  void setErrorListener(Listener listener) { errorListener_ = std::move(listener); }
+  /// can keep its errors out of its log and say what it was doing when each
+  /// came; without one they go to the listener as describeError(handler, error).
+  using ErrorListener = std::function<void(const HandlerFailure& failure)>;
+  void setErrorListener(ErrorListener listener) { errorListener_ = std::move(listener); }
   /// What propertyChanged returns from now on (ok by default); a failing
   /// result lets a test see how a control treats a refused notice. The notice is recorded either way.
   void setNoticeResult(com::Result result) { noticeResult_ = result; }
@@ -67,7 +69,7 @@ class ContainerSite final : public com::ControlSite {
   bool userMode_ = true;
   com::Result noticeResult_ = com::res::ok;
   Listener listener_;
-  Listener errorListener_;
+  ErrorListener errorListener_;
   std::vector<std::string> notices_;
   std::vector<MessageBoxRecord> messageBoxes_;
   std::vector<HandlerFailure> handlerFailures_;
@@ -122,8 +124,10 @@ class EventSink final : public com::Dispatch {
   std::vector<Record> events_;
 };
 
-/// "error in <where>: <number> <description>", the form the container prints.
-std::string describeError(std::string_view where, const com::ErrorInfo& error);
+/// "<action>: <description> (error <number>)", the one shape of an error line
+/// (chart-host puts its name in front); the standard text of the number
+/// stands in for an empty description; control characters escaped.
+std::string describeError(std::string_view action, const com::ErrorInfo& error);
 /// "message box [title] text (style 48) -> OK"; control characters escaped.
 std::string describeMessageBox(std::string_view text, std::string_view title, int32_t style, int32_t answer);
 

@@ -74,6 +74,7 @@ class ClassObject final : public com::ClassFactory, public com::ResourceSource {
     try {
       ControlObject* object = make_();
       if (!object) return failWith(res::outOfMemory, ErrorInfo{0, "the control class made no object", info_.className});
+      object->setMaker(make_);
       Result r = object->queryInterface(iid, out);
       object->release();
       return r;

@@ -2,10 +2,12 @@
 #include "platform/control/control_object.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <utility>
 
 #include "platform/com/interface_table.h"
+#include "platform/control/largest_extent.h"
 #include "platform/control/module_counts.h"
 #include "platform/runtime/run_time_error.h"
 
@@ -83,7 +85,9 @@ ControlObject::ControlObject(const ClassInfo& info) : info_(info), owner_(std::t
   userControl_.setEvents(this);
   userControl_.setErrorReporter([this](std::string_view handler, const rt::RuntimeError& e) {
     handlerFailed_ = true;
-    reportHandlerFailure(handler, errorFrom(e, handler));
+    ErrorInfo info = errorFrom(e, handler);
+    if (handler == "Resize" && e.number() == rt::ErrorNumber::Overflow) info.description += largestExtentNote();
+    reportHandlerFailure(handler, info);
   });
   counts::objectCreated(info_);
 }
@@ -121,6 +125,40 @@ void ControlObject::reportHandlerFailure(std::string_view handler, const ErrorIn
   // No container to tell: say it on stderr rather than lose it.
   std::fprintf(stderr, "%s: handler %.*s failed: error %d: %s\n", info_.className.c_str(),
                static_cast<int>(handler.size()), handler.data(), error.number, error.description.c_str());
+}
+
+namespace {
+
+// The site of an object that only tries sizes: run mode, so every resize lays
+// out; notices accepted, boxes answered, failures kept quiet.
+class ProbeSite final : public com::ControlSite {
+ public:
+  bool userMode() override { return true; }
+  Result propertyChanged(std::string_view) override { return res::ok; }
+  int32_t messageBox(std::string_view, std::string_view, int32_t) override { return 1; }
+  void handlerFailed(std::string_view, const ErrorInfo&) override {}
+};
+
+}  // namespace
+
+std::string ControlObject::largestExtentNote() const {
+  if (!make_) return {};
+  // The note only adds to an error already on its way: a probe that cannot be made leaves it out.
+  try {
+    ProbeSite site;
+    auto release = [](ControlObject* object) { object->release(); };
+    std::unique_ptr<ControlObject, decltype(release)> probe(make_(), release);
+    if (!probe) return {};
+    probe->setSite(&site);
+    std::optional<LargestExtent> largest = findLargestExtent(
+        [&probe](float width, float height) { return com::succeeded(probe->setExtent(width, height)); });
+    const auto width = static_cast<float>(userControl_.innerWidthTwips());
+    const auto height = static_cast<float>(userControl_.innerHeightTwips());
+    if (!largest || !beyond(*largest, width, height)) return {};
+    return "; " + describeLargestExtent(info_.progId, *largest);
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 template <class F>

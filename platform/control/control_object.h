@@ -101,6 +101,12 @@ class ControlObject : public com::Control,
   /// The form as renderPng draws it, for tools that render it themselves (benchmarks, tests).
   const forms::UserControl& form() const { return userControl_; }
 
+  /// How to make another object of this class (the class object hands it on).
+  /// With it, a Resize that overflows tells the container the largest size the
+  /// class lays out, found by laying out such an object, when the failed size
+  /// is beyond it.
+  void setMaker(std::function<ControlObject*()> make) { make_ = std::move(make); }
+
  protected:
   // --- for the control code ---------------------------------------------
   forms::UserControl& userControl() { return userControl_; }
@@ -139,6 +145,8 @@ class ControlObject : public com::Control,
   template <class F>
   com::Result runHandler(const char* handler, com::ErrorInfo* error, F&& f);
   void reportHandlerFailure(std::string_view handler, const com::ErrorInfo& error);
+  /// "; the largest size ... lays out is ..." when the current extent is beyond it; else "".
+  std::string largestExtentNote() const;
 
   const ClassInfo& info_;
   std::atomic<uint32_t> refs_{1};
@@ -149,6 +157,7 @@ class ControlObject : public com::Control,
   std::map<DispId, std::function<void(const Variant&)>> letters_;
   std::vector<com::Ptr<com::Dispatch>> sinks_;  ///< slot index + 1 is the cookie; empty slots stay
   bool handlerFailed_ = false;                  ///< a form handler failed during the current delivery
+  std::function<ControlObject*()> make_;        ///< another object of this class, for largestExtentNote
 };
 
 /// The four server entries of a control library, for its one class:

@@ -228,7 +228,7 @@ void drawSurface(cairo_t* cr, PangoContext* context, const Surface& surface, dou
 }
 
 int pixelCount(double twips, const char* what) {
-  const double pixels = std::ceil(twips / double(kTwipsPerPixel));
+  const double pixels = wholePixels(twips);
   if (!(pixels <= kMaxPixels)) {
     rt::raise(rt::ErrorNumber::Overflow, std::string("control ") + what + " of " + std::to_string(twips) +
                                              " twips is more than " + std::to_string(kMaxPixels) +

@@ -2,6 +2,7 @@
 #ifndef EQCHARTS_PLATFORM_FORMS_SURFACE_H
 #define EQCHARTS_PLATFORM_FORMS_SURFACE_H
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@ class UserControl;
 
 /// Twips per device pixel when rendering.
 constexpr float kTwipsPerPixel = 15.0f;
+/// The pixels a length of twips takes in a rendered picture: a part pixel counts whole.
+inline double wholePixels(double twips) { return std::ceil(twips / double(kTwipsPerPixel)); }
 
 struct Font {
   std::string name = "Liberation Sans";  ///< family; "Arial" resolves through fontconfig

@@ -100,12 +100,12 @@ bool UserControl::setExtent(float widthTwips, float heightTwips) {
 
 bool UserControl::raiseResize() {
   if (events_ == nullptr) return true;
-  return deliver(reporter_, "Resize", [&] { events_->resize(); });
+  return deliver(reporter_, "Resize", [&] { events_->onResize(); });
 }
 
 bool UserControl::raiseShow() {
   if (events_ == nullptr) return true;
-  return deliver(reporter_, "Show", [&] { events_->show(); });
+  return deliver(reporter_, "Show", [&] { events_->onShow(); });
 }
 
 Surface* UserControl::surfaceAt(double xTwips, double yTwips) { return hitTest(*this, xTwips, yTwips).surface; }
@@ -116,7 +116,7 @@ bool UserControl::mouseDown(int16_t button, int16_t shift, double xTwips, double
   float x = float(hit.surface->fromTwipsX(hit.tx));
   float y = float(hit.surface->fromTwipsY(hit.ty));
   return deliver(reporter_, hit.name + "_MouseDown",
-                 [&] { events_->mouseDown(*hit.surface, button, shift, x, y); });
+                 [&] { events_->onMouseDown(*hit.surface, button, shift, x, y); });
 }
 
 bool UserControl::mouseMove(int16_t button, int16_t shift, double xTwips, double yTwips) {
@@ -125,7 +125,7 @@ bool UserControl::mouseMove(int16_t button, int16_t shift, double xTwips, double
   float x = float(hit.surface->fromTwipsX(hit.tx));
   float y = float(hit.surface->fromTwipsY(hit.ty));
   return deliver(reporter_, hit.name + "_MouseMove",
-                 [&] { events_->mouseMove(*hit.surface, button, shift, x, y); });
+                 [&] { events_->onMouseMove(*hit.surface, button, shift, x, y); });
 }
 
 void UserControl::repaintAll() { repaintTree(*this); }

@@ -19,18 +19,20 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace eq::forms {
 
 /// Handlers of the form's events. The framework calls them; an exception
-/// thrown by a handler is caught and reported (never swallowed).
+/// thrown by a handler is caught and reported (never swallowed). Named on<Event>
+/// to keep them apart from a control object's component entry points of the
+/// same events (com::Control::mouseDown takes pixels and returns a result).
 class FormEvents {
  public:
   virtual ~FormEvents() = default;
-  virtual void resize() {}
-  virtual void show() {}
+  virtual void onResize() {}
+  virtual void onShow() {}
   /// target is the surface under the pointer (a picture box or the control surface);
   /// x and y are in target's current scale. Arguments are passed by reference.
-  virtual void mouseDown(Surface& target, int16_t& button, int16_t& shift, float& x, float& y) {
+  virtual void onMouseDown(Surface& target, int16_t& button, int16_t& shift, float& x, float& y) {
     (void)target, (void)button, (void)shift, (void)x, (void)y;
   }
-  virtual void mouseMove(Surface& target, int16_t& button, int16_t& shift, float& x, float& y) {
+  virtual void onMouseMove(Surface& target, int16_t& button, int16_t& shift, float& x, float& y) {
     (void)target, (void)button, (void)shift, (void)x, (void)y;
   }
 };

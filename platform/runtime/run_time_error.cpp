@@ -18,6 +18,8 @@ const char* standardText(ErrorNumber number) {
     case ErrorNumber::PermissionDenied: return "Permission denied";
     case ErrorNumber::PathFileAccessError: return "Path/File access error";
     case ErrorNumber::PathNotFound: return "Path not found";
+    case ErrorNumber::CannotCreateObject: return "Cannot create object";
+    case ErrorNumber::ObjectDoesNotSupport: return "Object doesn't support this property or method";
     case ErrorNumber::EntryPointNotFound: return "Entry point not found";
     case ErrorNumber::FloatingPointFault: return "Floating-point fault";
     case ErrorNumber::SolverIncomplete: return "Solver did not complete";

@@ -25,6 +25,10 @@ enum class ErrorNumber : int {
   PathFileAccessError = 75,
   /// A folder on the way to the file is missing or is not a folder.
   PathNotFound = 76,
+  /// No control could be made: an unknown ProgID, a class the registry does not describe.
+  CannotCreateObject = 429,
+  /// A member name the control does not have, or a kind of access it does not allow.
+  ObjectDoesNotSupport = 438,
   EntryPointNotFound = 453,
   /// Invalid operation, division by zero or overflow seen in the floating-point flags.
   FloatingPointFault = 1001,

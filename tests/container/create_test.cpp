@@ -172,7 +172,7 @@ TEST_F(CreateControl, ARegistrationThatFailsSaysWhyWithTheFileAndLine) {
     } catch (const ContainerError& e) {
       // The entry's result, with the detail it left for the container.
       EXPECT_NE(std::string(e.what()).find(com::Registry::location().string() + ":3: value outside a key"), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("error 1004"), std::string::npos) << e.what();
+      EXPECT_EQ(e.number(), static_cast<int>(ErrorNumber::BadFileFormat)) << e.what();
     }
   }
   EXPECT_EQ(eq::testing::readText(com::Registry::location()), damaged);

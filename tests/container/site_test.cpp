@@ -37,7 +37,7 @@ TEST(ContainerSite, RecordsNoticesBoxesAndFailuresInOrderAndReportsEachLine) {
                        "notify ReactionOld",
                        "notify Temperature",
                        "message box [Vitrane] Η προσαρμογή απέτυχε\\ndeuxième ligne (style 48) -> OK",
-                       "error in Resize: 6 Overflow: axisOriginX 40000",
+                       "Resize: Overflow: axisOriginX 40000 (error 6)",
                    }));
 
   site.clearRecords();
@@ -50,13 +50,34 @@ TEST(ContainerSite, AnErrorListenerTakesTheFailedHandlersApartFromTheRecord) {
   ContainerSite site;
   std::vector<std::string> record, errors;
   site.setListener([&](const std::string& line) { record.push_back(line); });
-  site.setErrorListener([&](const std::string& line) { errors.push_back(line); });
+  // The container names what it was doing; the handler and its error come whole.
+  site.setErrorListener([&](const ContainerSite::HandlerFailure& failure) {
+    errors.push_back(describeError("--show", failure.error) + " in " + failure.handler);
+  });
   site.propertyChanged("Temperature");
   site.handlerFailed("Show", com::ErrorInfo{6, "Overflow: LabelGraf.Top", "Show"});
   site.messageBox("text", "title", 48);
   EXPECT_EQ(record, (std::vector<std::string>{"notify Temperature", "message box [title] text (style 48) -> OK"}));
-  EXPECT_EQ(errors, std::vector<std::string>{"error in Show: 6 Overflow: LabelGraf.Top"});
+  EXPECT_EQ(errors, std::vector<std::string>{"--show: Overflow: LabelGraf.Top (error 6) in Show"});
   EXPECT_EQ(site.handlerFailures().size(), 1u);
+}
+
+TEST(DescribeError, OneLineOfTheActionTheTextAndTheNumber) {
+  struct Case {
+    const char* action;
+    com::ErrorInfo error;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"--size 40000x9000", {6, "Overflow: 4 * 8500 = 34000 does not fit a 16-bit integer", "Resize"},
+       "--size 40000x9000: Overflow: 4 * 8500 = 34000 does not fit a 16-bit integer (error 6)"},
+      // Without a text the number's standard text says what happened.
+      {"--call GetData", {11, "", "GetData"}, "--call GetData: Division by zero (error 11)"},
+      {"render Foo.Bar", {429, "", ""}, "render Foo.Bar: Cannot create object (error 429)"},
+      // Whatever a control or a file put in the text, the report stays one line.
+      {"--load a\nb.bag", {1004, "line 2:\tbad\r\n", ""}, "--load a\\nb.bag: line 2:\\tbad\\r\\n (error 1004)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(describeError(c.action, c.error), c.line);
 }
 
 TEST(ContainerSite, ARefusedNoticeIsStillRecordedAndReported) {

@@ -348,5 +348,51 @@ TEST_P(ExtremeSizeTest, LaysOutOrFailsWithOverflowAndKeepsWorking) {
 
 INSTANTIATE_TEST_SUITE_P(Controls, ExtremeSizeTest, ::testing::ValuesIn(kSizeRows));
 
+// The largest size each control lays out, as its Resize failure names it: the
+// limit itself lays out, one twip more on either side fails and says so.
+// Widths are the limits at no height; the bar charts' value axis moves left
+// as the chart grows taller, so taller bar charts lay out a little wider.
+TEST(LargestSize, AResizeBeyondTheLimitNamesTheLargestSizeTheControlLaysOut) {
+  struct Row {
+    const char* progId;
+    float width, height;
+    const char* named;
+  };
+  const Row rows[] = {
+      {kNitrane, 327675, 36408, "327,675 x 36,408 twips (21,845 x 2,428 px)"},
+      {kOlefane, 327675, 36408, "327,675 x 36,408 twips (21,845 x 2,428 px)"},
+      {kVitrane, 34491, 35529, "34,491 x 35,529 twips (2,300 x 2,369 px)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.progId);
+    ControlHost host(row.progId);
+    host.initNew();
+    const std::string note = std::string("; the largest size ") + row.progId + " lays out is " + row.named;
+    expectHandlerOutcome(host, host.resize(row.width, row.height), 0, "the largest size");
+    for (auto [width, height] : {std::pair{row.width + 1, 0.0f}, std::pair{0.0f, row.height + 1}}) {
+      SCOPED_TRACE(::testing::Message() << width << " x " << height);
+      EXPECT_EQ(host.resize(width, height), com::res::exception);
+      ASSERT_EQ(host.site().handlerFailures().size(), 1u);
+      const com::ErrorInfo& error = host.site().handlerFailures()[0].error;
+      EXPECT_EQ(error.number, kOverflow);
+      EXPECT_TRUE(error.description.starts_with("Overflow: ")) << error.description;
+      EXPECT_TRUE(error.description.ends_with(note)) << error.description;
+      host.site().clearRecords();
+    }
+  }
+}
+
+// An overflow at a size the control lays out is about something else: no size is named.
+TEST(LargestSize, AnOverflowWithinTheLimitNamesNoSize) {
+  ControlHost host(kNitrane);
+  host.initNew();
+  host.set("ReactionDegree", kInf);
+  EXPECT_EQ(host.resize(kWidth, kHeight), com::res::exception);
+  ASSERT_EQ(host.site().handlerFailures().size(), 1u);
+  EXPECT_EQ(host.site().handlerFailures()[0].error.number, kOverflow);
+  EXPECT_EQ(host.site().handlerFailures()[0].error.description.find("largest size"), std::string::npos)
+      << host.site().handlerFailures()[0].error.description;
+}
+
 }  // namespace
 }  // namespace eq::testing

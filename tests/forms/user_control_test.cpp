@@ -23,10 +23,10 @@ class RecordingEvents : public FormEvents {
     Surface* target;
     float x, y;
   };
-  void resize() override { run("Resize", nullptr, 0, 0); }
-  void show() override { run("Show", nullptr, 0, 0); }
-  void mouseDown(Surface& target, int16_t&, int16_t&, float& x, float& y) override { run("MouseDown", &target, x, y); }
-  void mouseMove(Surface& target, int16_t&, int16_t&, float& x, float& y) override { run("MouseMove", &target, x, y); }
+  void onResize() override { run("Resize", nullptr, 0, 0); }
+  void onShow() override { run("Show", nullptr, 0, 0); }
+  void onMouseDown(Surface& target, int16_t&, int16_t&, float& x, float& y) override { run("MouseDown", &target, x, y); }
+  void onMouseMove(Surface& target, int16_t&, int16_t&, float& x, float& y) override { run("MouseMove", &target, x, y); }
 
   std::vector<Delivery> deliveries;
   std::function<void()> fail;

@@ -83,33 +83,79 @@ TEST_F(ChartHost, RunPrintsNoticesEventsResultsAndWritesTheFiles) {
   EXPECT_EQ(back.out, "notify Count\nLevel = 2.5\nCount = 4\n");
 }
 
-TEST_F(ChartHost, FailuresGoToTheErrorStreamAndMakeTheRunFail) {
+TEST_F(ChartHost, FailuresGoToTheErrorStreamInOneShapeAndMakeTheRunFail) {
   struct Case {
-    const char* args;
-    const char* err;  // expected among the errors
+    std::string args;
+    std::string line;  // the error line; without "(error N)" when the number is not the host's to choose
   };
+  const std::string registry = registry_.string();
   const Case cases[] = {
-      {"render Testlab.Gauge --set Count=0 --call Divide", "error in Divide: 11 Division by zero"},
-      {"render Testlab.Gauge --resize 40000x100", "error in Resize: 6 Overflow"},
-      {"render Testlab.Gauge --set Count=1.5", "--set Count=1.5: \"1.5\" is not a Long (32-bit) (the type of Count)"},
-      {"render Testlab.Gauge --set Level=2,5", "\"2,5\" is not a Double"},
-      {"render Testlab.Gauge --set Nothing=1", "has no member \"Nothing\""},
-      {"render Testlab.Gauge --get Mark", "Mark cannot be read"},
-      {"render Testlab.Gauge --set hWnd=1", "hWnd cannot be set"},
-      {"render Testlab.Gauge --call Level", "Level is not a method"},
-      {"render Testlab.Gauge --load /nonexistent/x.bag", "/nonexistent/x.bag"},
-      {"render No.Such --show", "unknown ProgID \"No.Such\""},
+      // The control's failed method and failed handler.
+      {"render Testlab.Gauge --set Count=0 --call Divide",
+       "chart-host: --call Divide: Division by zero: Level divided by Count 0 (error 11)"},
+      {"render Testlab.Gauge --resize 40000x100",
+       "chart-host: --resize 40000x100: Overflow: width 40000.000000 twips; the largest size Testlab.Gauge lays out is "
+       "32,767 twips wide (2,185 px) (error 6)"},
+      // A setup action is named as typed, whenever the container applies it.
+      {"render Testlab.Gauge --size 40000x100 --new",
+       "chart-host: --size 40000x100: Overflow: width 40000.000000 twips; the largest size Testlab.Gauge lays out is "
+       "32,767 twips wide (2,185 px) (error 6)"},
+      // The host's own: a value of the wrong type, a member the control does not have or allow.
+      {"render Testlab.Gauge --set Count=1.5", "chart-host: --set Count=1.5: \"1.5\" is not a Long (32-bit) (the type of Count) (error 13)"},
+      {"render Testlab.Gauge --set Level=2,5", "chart-host: --set Level=2,5: \"2,5\" is not a Double (the type of Level) (error 13)"},
+      {"render Testlab.Gauge --set Nothing=1", "chart-host: --set Nothing=1: \"Testlab.Gauge\" has no member \"Nothing\" (error 438)"},
+      {"render Testlab.Gauge --get Mark", "chart-host: --get Mark: Mark cannot be read (error 438)"},
+      {"render Testlab.Gauge --set hWnd=1", "chart-host: --set hWnd=1: hWnd cannot be set (error 438)"},
+      {"render Testlab.Gauge --call Level", "chart-host: --call Level: Level is not a method (error 438)"},
+      {"render Testlab.Gauge --load /nonexistent/x.bag", "chart-host: --load /nonexistent/x.bag: "},
+      {"render No.Such --show", "chart-host: render No.Such: unknown ProgID \"No.Such\" in registry " + registry + " (error 429)"},
+      {"register /nonexistent/x.ocx", "chart-host: register /nonexistent/x.ocx: File not found: control library /nonexistent/x.ocx does not exist (error 53)"},
+      {"unregister /nonexistent/x.ocx", "chart-host: unregister /nonexistent/x.ocx: File not found: control library /nonexistent/x.ocx does not exist (error 53)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     Outcome o = run(c.args);
     EXPECT_EQ(o.status, 1) << o.out << o.err;
-    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    EXPECT_TRUE(o.err.starts_with(c.line)) << o.err;
     EXPECT_EQ(o.out.find("error"), std::string::npos) << o.out;
-    // One failure, reported once (not again as the failed result of the same call).
+    // One failure, reported once (not again as the failed result of the same call), and every line in the shape.
     size_t reports = 0;
-    for (size_t at = o.err.find("error in"); at != std::string::npos; at = o.err.find("error in", at + 1)) ++reports;
-    EXPECT_LE(reports, 1u) << o.err;
+    std::istringstream lines(o.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("chart-host: not run: ")) continue;
+      ++reports;
+      EXPECT_TRUE(line.starts_with("chart-host: ") && line.ends_with(")") && line.find(" (error ") != std::string::npos) << line;
+    }
+    EXPECT_EQ(reports, 1u) << o.err;
+  }
+}
+
+TEST_F(ChartHost, StepsTheContainerTakesOfItsOwnAccordAreNamedForWhatItDid) {
+  // The gauge's layout fails on a Level that is not finite, its Show on a negative Count.
+  const auto nan = dir_ / "nan.bag", negative = dir_ / "negative.bag";
+  writeText(nan, "# eqcharts property bag\n[Testlab.Gauge]\nLevel = Double:nan\n");
+  writeText(negative, "# eqcharts property bag\n[Testlab.Gauge]\nCount = Long:-1\n");
+  struct Case {
+    std::string args;
+    std::string err;  // the whole error stream
+  };
+  const Case cases[] = {
+      // Without --size the container lays the control out at its design extent (0 x 0 for the gauge).
+      {"--load " + nan.string(), "chart-host: layout at 0x0: Overflow: Level nan cannot be drawn (error 6)\n"},
+      // An overflow that is not about the size names no largest size.
+      {"--load " + nan.string() + " --size 3000x2000 --get Count",
+       "chart-host: --size 3000x2000: Overflow: Level nan cannot be drawn (error 6)\nchart-host: not run: --get Count\n"},
+      {"--load " + negative.string() + " --get Count",
+       "chart-host: show: Invalid procedure call or argument: Count -1 cannot be shown (error 5)\nchart-host: not run: --get Count\n"},
+      {"--set Count=-1 --show", "chart-host: --show: Invalid procedure call or argument: Count -1 cannot be shown (error 5)\n"},
+      {"--set Level=nan --resize 3000x2000 --show",
+       "chart-host: --resize 3000x2000: Overflow: Level nan cannot be drawn (error 6)\nchart-host: not run: --show\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Outcome o = run("render Testlab.Gauge " + c.args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, c.err);
   }
 }
 
@@ -126,11 +172,11 @@ TEST_F(ChartHost, RunStopsAtTheFirstFailureNamesWhatItDidNotRunAndWritesNothingA
   };
   const Case cases[] = {
       {"render Testlab.Gauge --set Count=0 --call Divide --save " + bag + " --dump " + json + " -o " + png, "notify Level\nnotify Count\n",
-       "error in Divide: 11 Division by zero", "--save " + bag + " --dump " + json + " -o " + png},
+       "chart-host: --call Divide: Division by zero", "--save " + bag + " --dump " + json + " -o " + png},
       {"render Testlab.Gauge --get Level --resize 40000x100 --get Count -o " + png, "notify Level\nLevel = 1.5\n",
-       "error in Resize: 6 Overflow", "--get Count -o " + png},
+       "chart-host: --resize 40000x100: Overflow", "--get Count -o " + png},
       // Setup counts too: the size is applied after --new, and fails.
-      {"render Testlab.Gauge --size 40000x100 --new --save " + bag + " -o " + png, "notify Level\n", "error in Resize: 6 Overflow",
+      {"render Testlab.Gauge --size 40000x100 --new --save " + bag + " -o " + png, "notify Level\n", "chart-host: --size 40000x100: Overflow",
        "--save " + bag + " -o " + png},
       // A damaged bag is never overwritten by the values the control happens to have.
       {"render Testlab.Gauge --load " + damaged.string() + " --save " + damaged.string() + " -o " + png, "",
@@ -251,6 +297,9 @@ TEST_F(ChartHost, ProgramExitStatusTellsSuccessFailureAndUsage) {
   Outcome help = runProgram("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage:"), std::string::npos);
+  // The help says how twips become pixels, and the shape of an error line.
+  EXPECT_NE(help.out.find("twips, 15 to a pixel: --size 11340x8265 gives a picture of 756 x 551 pixels"), std::string::npos);
+  EXPECT_NE(help.out.find("chart-host: ACTION AS TYPED: WHAT HAPPENED (error N)"), std::string::npos);
 
   Outcome usage = runProgram("render Testlab.Gauge --size 10");
   EXPECT_EQ(usage.status, 2);
@@ -280,7 +329,10 @@ TEST_F(ChartHost, ProgramKeepsItsStreamsApart) {
   EXPECT_EQ(record.status, 1);
   EXPECT_EQ(record.out, "notify Level\nnotify Count\n");
   Outcome errors = runProgram(host + "--set Count=0 --call Divide", "2>&1 >/dev/null");
-  EXPECT_EQ(errors.out, "error in Divide: 11 Division by zero: Level divided by Count 0\n");
+  EXPECT_EQ(errors.out, "chart-host: --call Divide: Division by zero: Level divided by Count 0 (error 11)\n");
+  // On one pipe the record so far comes before the error, as it happened.
+  Outcome both = runProgram(host + "--set Count=0 --get Count --call Divide", "2>&1");
+  EXPECT_EQ(both.out, "notify Level\nnotify Count\nCount = 0\nchart-host: --call Divide: Division by zero: Level divided by Count 0 (error 11)\n");
   Outcome png = runProgram(host + "-o -", "2>/dev/null");
   EXPECT_EQ(png.status, 0);
   EXPECT_EQ(png.out.substr(0, 8), "\x89PNG\r\n\x1a\n");
@@ -304,12 +356,12 @@ TEST_F(ChartHost, RegisteringIntoADamagedRegistryNamesItsFileAndLine) {
 TEST_F(ChartHost, ProgramRefusesACutLibraryWithAnError) {
   const std::string whole = readText(GAUGE_LIBRARY_PATH);
   const auto copy = dir_ / "Testlab.ocx";
-  const std::string refused = "chart-host: File not found: control library " + copy.string() +
+  const std::string refused = "File not found: control library " + copy.string() +
                               " is not a complete shared library (cut at 20,000 of ";
   writeText(copy, whole.substr(0, 20000));
   Outcome o = runProgram("--registry " + registry_.string() + " register " + copy.string());
   EXPECT_EQ(o.status, 1) << o.out;
-  EXPECT_NE(o.out.find(refused), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("chart-host: register " + copy.string() + ": " + refused), std::string::npos) << o.out;
 
   writeText(copy, whole);
   o = runProgram("--registry " + registry_.string() + " register " + copy.string());
@@ -317,7 +369,7 @@ TEST_F(ChartHost, ProgramRefusesACutLibraryWithAnError) {
   std::filesystem::resize_file(copy, 20000);
   o = runProgram("--registry " + registry_.string() + " render Testlab.Gauge --get Level");
   EXPECT_EQ(o.status, 1) << o.out;
-  EXPECT_NE(o.out.find(refused), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("chart-host: render Testlab.Gauge: " + refused), std::string::npos) << o.out;
 }
 
 // A record that cannot be written is a failure with the reason: standard
@@ -335,7 +387,7 @@ TEST_F(ChartHost, ProgramFailsWhenTheRecordCannotBeWritten) {
       {"--help", "chart-host: cannot write the help to standard output: No space left on device\n"},
       // With an output on "-" the record is on the error stream; the output reports its own failure.
       {host + "render Testlab.Gauge --get Level -o -",
-       "notify Level\nLevel = 1.5\nchart-host: -o -: cannot write to standard output: No space left on device\n"},
+       "notify Level\nLevel = 1.5\nchart-host: -o -: cannot write to standard output: No space left on device (error 61)\n"},
       // Last: it unregisters, though its record is lost.
       {host + "unregister " + GAUGE_LIBRARY_PATH, lost},
   };

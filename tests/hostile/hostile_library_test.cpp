@@ -331,7 +331,8 @@ TEST_P(HostileLibraryTest, ChartHostExitsWithFailureStatus) {
   auto [status, output] = runChartHost(folder_ / "registry.txt", c.progId);
   EXPECT_EQ(status, c.getDataError == 0 ? 0 : 1) << output;
   if (c.getDataError != 0) {
-    EXPECT_NE(output.find(": " + std::to_string(c.getDataError) + " "), std::string::npos) << output;
+    EXPECT_NE(output.find("chart-host: --call GetData: "), std::string::npos) << output;
+    EXPECT_NE(output.find(" (error " + std::to_string(c.getDataError) + ")\n"), std::string::npos) << output;
   }
   auto [realStatus, realOutput] = runChartHost(folder_ / "real" / "registry.txt", c.progId);
   EXPECT_EQ(realStatus, 0) << realOutput;

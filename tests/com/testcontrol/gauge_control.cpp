@@ -110,12 +110,18 @@ class Gauge final : public control::ControlObject {
     bag.writeProperty("Count", count_, int16_t{3});
   }
 
-  // Resize refuses a width beyond the 16-bit layout range, as the charts' layout does.
-  void resize() override {
+  // Resize refuses a width beyond the 16-bit layout range, as the charts' layout
+  // does, and, like a chart redrawing its value, a Level that is not finite.
+  void onResize() override {
     if (userControl().innerWidthTwips() > 32767) {
       rt::raise(rt::ErrorNumber::Overflow, "width " + std::to_string(userControl().innerWidthTwips()) + " twips");
     }
+    if (!std::isfinite(level_)) rt::raise(rt::ErrorNumber::Overflow, "Level " + std::to_string(level_) + " cannot be drawn");
     ++resizes_;
+  }
+  // Show refuses a negative Count, so that a failed Show can be seen.
+  void onShow() override {
+    if (count_ < 0) rt::raise(rt::ErrorNumber::InvalidProcedureCall, "Count " + std::to_string(count_) + " cannot be shown");
   }
 
   double level_ = 0;
