@@ -59,9 +59,16 @@ class Registry {
   /// Writes the file; the caller holds the lock.
   void write() const;
 
+  struct Key {
+    std::string path;  ///< as first written
+    /// lowered value name -> (name as first written, value); in the file's order
+    std::map<std::string, std::pair<std::string, std::string>> values;
+  };
+
   std::filesystem::path file_;
-  /// key path (case-preserving) -> value name -> value
-  std::map<std::string, std::map<std::string, std::string>> keys_;
+  /// lowered key path -> key. Ordered as the file is written, and so that the
+  /// keys below one path are neighbours, found by lower_bound.
+  std::map<std::string, Key> keys_;
 };
 
 }  // namespace eq::com

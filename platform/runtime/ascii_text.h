@@ -1,5 +1,5 @@
-// Case folding and blank trimming of ASCII text, the way every text format and
-// name lookup of the framework compares names.
+// Case folding, blank trimming and line splitting of ASCII text, the way every
+// text format and name lookup of the framework reads and compares names.
 #ifndef EQCHARTS_PLATFORM_RUNTIME_ASCII_TEXT_H
 #define EQCHARTS_PLATFORM_RUNTIME_ASCII_TEXT_H
 
@@ -18,6 +18,12 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 /// The text without its leading and trailing blanks (spaces and tabs).
 std::string_view trimBlanks(std::string_view text);
+
+/// The line of `text` that starts at `pos`, without its "\n" or "\r\n", and
+/// moves pos past it; false when pos is at the end. Lines split as
+/// std::getline splits them: a last line without "\n" counts, an empty text
+/// has none. The line views `text`, which nothing copies.
+bool nextLine(std::string_view text, size_t& pos, std::string_view& line);
 
 }  // namespace eq::rt
 
