@@ -204,6 +204,131 @@ TEST(RegistryFile, BadKeyPathsAreRefused) {
   EXPECT_TRUE(r.subkeys("").empty());
 }
 
+TEST(RegistryFile, KeysBesideAPrefixKeepTheirPlaceInLookupsAndInTheFile) {
+  // '!' sorts before the backslash and '_' after it, so "P\a!" lies between
+  // "P\a" and "P\a\x": the keys below a key are not all of its neighbours.
+  TempFolder dir;
+  const auto file = dir / "registry.txt";
+  Registry r = Registry::open(file);
+  r.setValue("P\\a\\x", "", "1");
+  r.setValue("P\\a!", "", "2");
+  r.setValue("p\\B\\c\\d", "", "3");  // under the spelling "P" already has
+  r.setValue("P\\b\\E", "Z", "4");     // under "P\B"
+  r.setValue("P\\b\\E", "", "5");
+  r.setValue("P\\a_", "", "6");
+  EXPECT_EQ(r.subkeys(""), std::vector<std::string>{"P"});
+  EXPECT_EQ(r.subkeys("p"), (std::vector<std::string>{"a", "a!", "a_", "B"}));
+  EXPECT_EQ(r.subkeys("P\\B"), (std::vector<std::string>{"c", "E"}));
+  EXPECT_TRUE(r.hasKey("p\\A"));  // a parent only
+  EXPECT_FALSE(r.hasKey("P\\a\\"));
+  EXPECT_FALSE(r.hasKey("P\\a!\\x"));
+  r.save();
+  EXPECT_EQ(readText(file),
+            "# eqcharts registry\n"
+            "\n[P\\a!]\n@ = \"2\"\n"
+            "\n[P\\a\\x]\n@ = \"1\"\n"
+            "\n[P\\a_]\n@ = \"6\"\n"
+            "\n[P\\B\\c\\d]\n@ = \"3\"\n"
+            "\n[P\\B\\E]\n@ = \"5\"\n\"Z\" = \"4\"\n");
+
+  EXPECT_TRUE(r.removeKey("p\\A"));
+  EXPECT_EQ(r.value("P\\a!"), "2");
+  EXPECT_EQ(r.value("P\\a_"), "6");
+  EXPECT_FALSE(r.hasKey("P\\a"));
+  EXPECT_EQ(r.subkeys("P"), (std::vector<std::string>{"a!", "a_", "B"}));
+}
+
+// A registry as register writes it for `classes` classes: three keys each, in the file's order.
+std::string largeRegistry(size_t classes) {
+  auto id = [](size_t i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08zX", i);
+    return std::string(text);
+  };
+  std::string text = "# eqcharts registry\n";
+  for (size_t i = 0; i < classes; ++i) {
+    text += "\n[CLSID\\{" + id(i) + "}]\n@ = \"Class " + std::to_string(i) + "\"\n\"Flags\" = \"" + std::to_string(i % 7) + "\"\n";
+    text += "\n[CLSID\\{" + id(i) + "}\\InprocServer32]\n@ = \"/opt/lib/C" + std::to_string(i) + ".ocx\"\n\"ThreadingModel\" = \"Apartment\"\n";
+  }
+  for (size_t i = 0; i < classes; ++i) text += "\n[ProgID\\Test.C" + id(i) + "\\CLSID]\n@ = \"{" + id(i) + "}\"\n";
+  return text;
+}
+
+// No timing here: a reader or lookup that compares each key with every other
+// takes minutes on this registry and runs into the test's time limit.
+TEST(RegistryFile, AHundredAndTwentyThousandKeysOpenLookUpAndSaveByteForByte) {
+  constexpr size_t kClasses = 40'000;
+  const std::string text = largeRegistry(kClasses);
+  TempFolder dir;
+  const auto file = dir / "registry.txt";
+  writeText(file, text);
+
+  Registry r = Registry::open(file);
+  EXPECT_EQ(r.value("clsid\\{00009C3F}\\inprocserver32", "threadingmodel"), "Apartment");
+  EXPECT_EQ(r.value("ProgID\\test.c00000010\\CLSID"), "{00000010}");
+  EXPECT_EQ(r.subkeys("ProgID").size(), kClasses);
+  EXPECT_EQ(r.subkeys("CLSID\\{00000005}"), std::vector<std::string>{"InprocServer32"});
+  r.save();
+  EXPECT_EQ(readText(file), text);
+
+  // What unregistering one class does, one lookup after another.
+  Registry::update(file, [](Registry& reg) {
+    for (size_t i = 0; i < 1000; ++i) {
+      char id[16];
+      std::snprintf(id, sizeof id, "%08zX", i * 40);
+      ASSERT_TRUE(reg.hasKey("CLSID\\{" + std::string(id) + "}"));
+      ASSERT_TRUE(reg.removeKey("CLSID\\{" + std::string(id) + "}"));
+      ASSERT_TRUE(reg.removeKey("ProgID\\Test.C" + std::string(id)));
+    }
+  });
+  Registry after = Registry::open(file);
+  EXPECT_EQ(after.subkeys("ProgID").size(), kClasses - 1000);
+  EXPECT_FALSE(after.hasKey("CLSID\\{00000028}\\InprocServer32"));
+  EXPECT_EQ(after.value("CLSID\\{00000029}"), "Class 41");
+
+  // A key that repeats one far back, in another case, is refused with its line.
+  writeText(file, text + "\n[clsid\\{00000000}]\n");
+  expectError([&] { Registry::open(file); }, ErrorNumber::BadFileFormat,
+              {file.string() + ":" + std::to_string(1 + kClasses * 11 + 2) + ": key [clsid\\{00000000}] appears twice"});
+}
+
+TEST(RegistryFile, AMessageQuotesAtMostEightyBytesOfTheBadText) {
+  using namespace std::string_literals;
+  // About a megabyte each, with a NUL byte where the line may hold one and a byte that is not UTF-8.
+  const std::string junk = std::string(1 << 20, 'k') + "\0\xff"s;
+  const std::string name = std::string(1 << 20, 'n') + "\xff";
+  const std::string texts[] = {
+      "[A\\\\" + junk + "]\n",                                          // invalid key path
+      "[K" + name + "]\n[k" + name + "]\n",                              // key twice
+      "[Key]\n\"N" + name + "\" = \"1\"\n\"n" + name + "\" = \"2\"\n",  // value name twice
+  };
+  TempFolder dir;
+  for (const std::string& body : texts) {
+    writeText(dir / "registry.txt", "# eqcharts registry\n" + body);
+    try {
+      Registry::open(dir / "registry.txt");
+      ADD_FAILURE() << "accepted";
+    } catch (const rt::RuntimeError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(e.number(), ErrorNumber::BadFileFormat);
+      // Shown cut, so a failure here does not print the megabyte either.
+      const std::string shown = what.substr(0, 300);
+      EXPECT_LT(what.size(), 300u) << shown;
+      EXPECT_NE(what.find("…"), std::string::npos) << shown;
+      EXPECT_EQ(what.find_first_of("\0\xff"s), std::string::npos) << shown;
+    }
+  }
+  Registry r = Registry::open(dir / "absent.txt");
+  try {
+    r.setValue("Line\nBreak" + junk, "", "v");
+    ADD_FAILURE() << "accepted";
+  } catch (const rt::RuntimeError& e) {
+    EXPECT_EQ(e.number(), ErrorNumber::InvalidProcedureCall);
+    EXPECT_EQ(std::string(e.what()).substr(0, 300),
+              "Invalid procedure call or argument: invalid registry key path [Line\\nBreak" + std::string(69, 'k') + "…]");
+  }
+}
+
 class RegistryLocation : public ::testing::Test {
  protected:
   void SetUp() override {

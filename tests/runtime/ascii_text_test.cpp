@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace eq::rt {
 namespace {
@@ -44,6 +45,34 @@ TEST(AsciiText, TrimsSpacesAndTabsAtBothEnds) {
       {"\xc2\xa0x\xc2\xa0", "\xc2\xa0x\xc2\xa0"},  // nor is a no-break space
   };
   for (const Case& c : cases) EXPECT_EQ(trimBlanks(c.text), c.trimmed) << '"' << c.text << '"';
+}
+
+TEST(AsciiText, SplitsLinesAsGetlineDoesWithoutTheirEnds) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"one", {"one"}},
+      {"one\n", {"one"}},  // a final line end makes no empty line
+      {"one\n\n", {"one", ""}},
+      {"\n", {""}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\r\nb\rc", {"a\r", "b\rc"}},  // only the "\r" before "\n" goes
+      {"\r", {""}},
+      {"nul\0inside\nx"s, {"nul\0inside"s, "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    std::string_view line;
+    while (nextLine(c.text, pos, line)) lines.emplace_back(line);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_FALSE(nextLine(c.text, pos, line));  // the end stays the end
+  }
 }
 
 }  // namespace
