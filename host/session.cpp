@@ -239,7 +239,10 @@ class RenderSession {
           throw ActionFailed("the bag was saved from " + rt::quoteForMessage(bag.progId()) + ", not from " + rt::quoteForMessage(hosted_.progId));
         if (!checked("ReadProperties", [&] { return hosted_.control->load(&bag, &error); }, &error)) return false;
         // A key no member asked for is most likely misspelt, and a later save would drop it.
-        for (const std::string& key : bag.unreadKeys()) err_ << "chart-host: warning: " << key << " was not read by " << hosted_.progId << "\n";
+        // One write for all of them: the error stream is unbuffered.
+        std::string warnings;
+        for (const std::string& key : bag.unreadKeys()) warnings += "chart-host: warning: " + key + " was not read by " + hosted_.progId + "\n";
+        err_ << warnings << std::flush;
         return true;
       }
       case ActionKind::Save: {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/runtime/ascii_text.h"
@@ -28,8 +29,7 @@ using rt::ErrorNumber;
 constexpr std::string_view kHeader = "# eqcharts registry";
 
 // Key paths and value names compare as the registry always has: without
-// regard to ASCII case. Keys and values are indexed by their lowered form.
-using rt::asciiLowered;
+// regard to ASCII case (the maps' order).
 
 std::vector<std::string_view> splitPath(std::string_view path) {
   std::vector<std::string_view> parts;
@@ -53,11 +53,11 @@ void checkKeyPath(std::string_view path) {
   if (bad) rt::raise(ErrorNumber::InvalidProcedureCall, "invalid registry key path [" + rt::escapeForMessage(path) + "]");
 }
 
-// The keys below the key at `lowered` (not that key itself), by lowered path:
-// those that start with "<lowered>\\", which sort together, before "<lowered>]".
+// The keys below the key at `path` (not that key itself): those that start
+// with "<path>\\", which sort together, before "<path>]".
 template <class Map>
-auto keysBelow(Map& keys, const std::string& lowered) {
-  return std::pair{keys.lower_bound(lowered + '\\'), keys.lower_bound(lowered + ']')};
+auto keysBelow(Map& keys, std::string_view path) {
+  return std::pair{keys.lower_bound(std::string(path) + '\\'), keys.lower_bound(std::string(path) + ']')};
 }
 
 [[noreturn]] void raiseFormat(const std::filesystem::path& file, size_t line, const std::string& what) {
@@ -157,7 +157,7 @@ Registry Registry::open(const std::filesystem::path& file) {
   size_t lineNumber = 0;
   size_t next = 0;
   std::string_view line;
-  Key* current = nullptr;
+  Values* current = nullptr;
   while (rt::nextLine(*text, next, line)) {
     ++lineNumber;
     if (lineNumber == 1) {
@@ -177,9 +177,8 @@ Registry Registry::open(const std::filesystem::path& file) {
       }
       // A saved file lists its keys in order, so the hint at the end makes each insertion constant time.
       const size_t before = registry.keys_.size();
-      auto slot = registry.keys_.emplace_hint(registry.keys_.end(), asciiLowered(path), Key{});
+      auto slot = registry.keys_.emplace_hint(registry.keys_.end(), path, Values{});
       if (registry.keys_.size() == before) raiseFormat(file, lineNumber, "key [" + rt::escapeForMessage(path) + "] appears twice");
-      slot->second.path = path;
       current = &slot->second;
       continue;
     }
@@ -206,9 +205,9 @@ Registry Registry::open(const std::filesystem::path& file) {
     auto value = rt::unquoteText(line, pos, &what);
     if (!value) raiseFormat(file, lineNumber, "value: " + what);
     if (pos != line.size()) raiseFormat(file, lineNumber, "unexpected text after the value");
-    auto [slot, added] = current->values.try_emplace(asciiLowered(name));
-    if (!added) raiseFormat(file, lineNumber, "value " + (name.empty() ? std::string("@") : rt::quoteForMessage(name)) + " appears twice in its key");
-    slot->second = {std::move(name), std::move(*value)};
+    if (current->contains(name))
+      raiseFormat(file, lineNumber, "value " + (name.empty() ? std::string("@") : rt::quoteForMessage(name)) + " appears twice in its key");
+    current->emplace_hint(current->end(), std::move(name), std::move(*value));
   }
   return registry;
 }
@@ -230,20 +229,18 @@ void Registry::update(const std::filesystem::path& file, const std::function<voi
 void Registry::setLockTimeout(std::chrono::milliseconds timeout) { lockTimeoutMs = timeout.count(); }
 
 void Registry::write() const {
-  // Both maps are ordered by the lowered names, which is the file's order.
+  // Both maps are in the file's order already.
   std::string out = std::string(kHeader) + "\n";
-  for (const auto& [lowered, key] : keys_) {
-    out += "\n[" + key.path + "]\n";
-    for (const auto& [loweredName, value] : key.values)
-      out += (value.first.empty() ? std::string("@") : rt::quoteText(value.first)) + " = " + rt::quoteText(value.second) + "\n";
+  for (const auto& [path, values] : keys_) {
+    out += "\n[" + path + "]\n";
+    for (const auto& [name, value] : values) out += (name.empty() ? std::string("@") : rt::quoteText(name)) + " = " + rt::quoteText(value) + "\n";
   }
   rt::writeWholeFile(file_, out);
 }
 
 void Registry::setValue(std::string_view keyPath, std::string_view name, std::string_view value) {
   checkKeyPath(keyPath);
-  const std::string lowered = asciiLowered(keyPath);
-  auto existing = keys_.find(lowered);
+  auto existing = keys_.find(keyPath);
   if (existing == keys_.end()) {
     // A new key takes the spelling its parents already have, part by part:
     // that of the first key (in the file's order) at or below each parent.
@@ -252,70 +249,70 @@ void Registry::setValue(std::string_view keyPath, std::string_view name, std::st
     do {
       end = keyPath.find('\\', end + 1);
       const size_t length = end == std::string_view::npos ? keyPath.size() : end;
-      const std::string parent = lowered.substr(0, length);
+      const std::string_view parent = keyPath.substr(0, length);
       auto at = keys_.find(parent);
       if (at == keys_.end()) {
         auto [first, last] = keysBelow(keys_, parent);
         if (first != last) at = first;
       }
       if (at != keys_.end())
-        spelled = at->second.path.substr(0, length);
+        spelled = at->first.substr(0, length);
       else
         spelled += keyPath.substr(spelled.size(), length - spelled.size());
     } while (end != std::string_view::npos);
-    existing = keys_.emplace(lowered, Key{std::move(spelled), {}}).first;
+    existing = keys_.emplace(std::move(spelled), Values{}).first;
   }
-  auto [slot, added] = existing->second.values.try_emplace(asciiLowered(name), std::string(name), std::string());
-  slot->second.second = std::string(value);
+  auto slot = existing->second.find(name);
+  if (slot != existing->second.end())
+    slot->second = std::string(value);
+  else
+    existing->second.emplace(std::string(name), std::string(value));
 }
 
 std::optional<std::string> Registry::value(std::string_view keyPath, std::string_view name) const {
-  auto key = keys_.find(asciiLowered(keyPath));
+  auto key = keys_.find(keyPath);
   if (key == keys_.end()) return std::nullopt;
-  auto slot = key->second.values.find(asciiLowered(name));
-  if (slot == key->second.values.end()) return std::nullopt;
-  return slot->second.second;
+  auto slot = key->second.find(name);
+  if (slot == key->second.end()) return std::nullopt;
+  return slot->second;
 }
 
 bool Registry::hasKey(std::string_view keyPath) const {
   if (keyPath.empty()) return false;
-  const std::string lowered = asciiLowered(keyPath);
-  if (keys_.contains(lowered)) return true;
-  auto [first, last] = keysBelow(keys_, lowered);
+  if (keys_.contains(keyPath)) return true;
+  auto [first, last] = keysBelow(keys_, keyPath);
   return first != last;
 }
 
 bool Registry::removeKey(std::string_view keyPath) {
   if (keyPath.empty()) return false;
-  const std::string lowered = asciiLowered(keyPath);
-  auto [first, last] = keysBelow(keys_, lowered);
+  auto [first, last] = keysBelow(keys_, keyPath);
   bool removed = first != last;
   keys_.erase(first, last);
-  return keys_.erase(lowered) > 0 || removed;
+  if (auto key = keys_.find(keyPath); key != keys_.end()) {
+    keys_.erase(key);
+    removed = true;
+  }
+  return removed;
 }
 
 std::vector<std::string> Registry::subkeys(std::string_view keyPath) const {
-  // lowered child name -> its spelling in the first key (in the file's order) that has it
-  std::map<std::string, std::string> children;
-  const std::string lowered = asciiLowered(keyPath);
-  auto [first, last] = keyPath.empty() ? std::pair{keys_.begin(), keys_.end()} : keysBelow(keys_, lowered);
-  const std::string prefix = keyPath.empty() ? std::string() : lowered + '\\';
+  // Sorted without regard to case, each spelled as in the first key (in the file's order) that has it.
+  std::set<std::string, rt::AsciiCaseLess> names;
+  auto [first, last] = keyPath.empty() ? std::pair{keys_.begin(), keys_.end()} : keysBelow(keys_, keyPath);
+  const std::string prefix = keyPath.empty() ? std::string() : std::string(keyPath) + '\\';
   for (auto it = first; it != last;) {
-    std::string_view rest = std::string_view(it->second.path).substr(prefix.size());
+    std::string_view rest = std::string_view(it->first).substr(prefix.size());
     const size_t cut = rest.find('\\');
     std::string_view child = rest.substr(0, cut);
-    std::string loweredChild = asciiLowered(child);
+    names.emplace(child);
     // Past a grandchild, skip the rest of that child's subtree: one step per child, not per key.
     if (cut == std::string_view::npos)
       ++it;
     else
-      it = keys_.lower_bound(prefix + loweredChild + ']');
-    children.try_emplace(std::move(loweredChild), child);
+      it = keys_.lower_bound(prefix + std::string(child) + ']');
   }
-  std::vector<std::string> names;
-  names.reserve(children.size());
-  for (auto& [loweredChild, child] : children) names.push_back(std::move(child));
-  return names;
+  return {names.begin(), names.end()};
 }
 
 void Registry::setLocation(std::filesystem::path file) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/ascii_text.h"
+
 namespace eq::com {
 
 /// The registry: a tree of keys with named string values, kept in a text file
@@ -59,16 +61,12 @@ class Registry {
   /// Writes the file; the caller holds the lock.
   void write() const;
 
-  struct Key {
-    std::string path;  ///< as first written
-    /// lowered value name -> (name as first written, value); in the file's order
-    std::map<std::string, std::pair<std::string, std::string>> values;
-  };
-
+  /// Names kept as first written, ordered without regard to ASCII case: the
+  /// file's order, in which the keys below a path are neighbours.
+  using Values = std::map<std::string, std::string, rt::AsciiCaseLess>;
   std::filesystem::path file_;
-  /// lowered key path -> key. Ordered as the file is written, and so that the
-  /// keys below one path are neighbours, found by lower_bound.
-  std::map<std::string, Key> keys_;
+  /// key path -> value name -> value
+  std::map<std::string, Values, rt::AsciiCaseLess> keys_;
 };
 
 }  // namespace eq::com

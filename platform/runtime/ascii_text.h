@@ -15,6 +15,13 @@ std::string asciiLowered(std::string_view text);
 std::string asciiUppered(std::string_view text);
 /// True when the texts differ at most in the case of ASCII letters.
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
+/// The order of asciiLowered(a) < asciiLowered(b), without making either.
+bool lessIgnoringAsciiCase(std::string_view a, std::string_view b);
+/// lessIgnoringAsciiCase as the ordering of a map, which then looks up any string_view.
+struct AsciiCaseLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return lessIgnoringAsciiCase(a, b); }
+};
 
 /// The text without its leading and trailing blanks (spaces and tabs).
 std::string_view trimBlanks(std::string_view text);

@@ -29,6 +29,29 @@ TEST(AsciiText, ComparesIgnoringTheCaseOfAsciiLettersOnly) {
   }
 }
 
+TEST(AsciiText, OrdersAsTheLoweredTextsWouldWithoutMakingThem) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool less;
+  };
+  const Case cases[] = {
+      {"ABC", "abd", true},
+      {"abd", "ABC", false},
+      {"ProgID", "progid", false},     // equal: neither is less
+      {"P\\a!", "p\\A\\x", true},   // '!' sorts before the backslash
+      {"P\\a\\x", "p\\A_", true},   // and '_' after it, after 'Z' is folded to 'z'
+      {"Z", "_", false},               // 'z' (0x7A) after '_' (0x5F), though 'Z' (0x5A) is before
+      {"ab", "abc", true},
+      {"\xc3\xa4", "a", false},        // bytes above ASCII compare unsigned
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " < " + c.b);
+    EXPECT_EQ(lessIgnoringAsciiCase(c.a, c.b), c.less);
+    EXPECT_EQ(lessIgnoringAsciiCase(c.a, c.b), asciiLowered(c.a) < asciiLowered(c.b));
+  }
+}
+
 TEST(AsciiText, FoldsOnlyAsciiLetters) {
   EXPECT_EQ(asciiLowered("Vitrane.CTL @[\xc3\x84]"), "vitrane.ctl @[\xc3\x84]");
   EXPECT_EQ(asciiUppered("Vitrane.ctl `{\xc3\xa4}"), "VITRANE.CTL `{\xc3\xa4}");
