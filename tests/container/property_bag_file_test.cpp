@@ -8,8 +8,9 @@
 
 #include "platform/container/value_text.h"
 #include "platform/control/control_object.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/expect_error.h"
+#include "tests/support/large_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace eq::container {
 namespace {
@@ -247,8 +248,8 @@ TEST(PropertyBagFile, ValuesEqualToTheirDefaultAreNotStoredAndReadBackAsTheDefau
 
 TEST(PropertyBagFile, AMessageQuotesAtMostEightyBytesOfTheBadText) {
   using namespace std::string_literals;
-  // Each line is about a megabyte, NUL bytes and bytes that are not UTF-8 included.
-  const std::string junk = std::string(1 << 20, 'x') + "\0\xff";
+  // Each line is about a megabyte, a NUL byte and a byte that is not UTF-8 included.
+  const std::string junk = std::string(1 << 20, 'x') + "\0\xff"s;
   struct Case {
     std::string line;
     bool quotesIt;  // false: the message says what is wrong without quoting the text
@@ -257,43 +258,23 @@ TEST(PropertyBagFile, AMessageQuotesAtMostEightyBytesOfTheBadText) {
       {"Temperature = Double:" + junk, true},
       {"Temperature = " + junk + ":1", true},
       {junk + " = Double:x", true},
-      {"\"" + junk + "\" Double:1", true},
+      {"\"" + std::string(1 << 20, 'x') + "\\x00\xff\" Double:1", true},  // a quoted key spells its NUL as an escape
       {"Name = String:\"" + junk, false},
       {"a" + junk + " = Long:2\nA" + junk + " = Long:3", true},
       {"[" + junk + "]\n[Second]", false},
   };
   for (const auto& [line, quotesIt] : cases) {
     SCOPED_TRACE(line.substr(0, 40));
-    try {
-      PropertyBagFile::parse("# eqcharts property bag\n" + line + "\n", "bag.txt");
-      ADD_FAILURE() << "accepted";
-    } catch (const rt::RuntimeError& e) {
-      const std::string what = e.what();
-      EXPECT_EQ(e.number(), ErrorNumber::BadFileFormat);
-      // Shown cut, so a failure here does not print the megabyte either.
-      const std::string shown = what.substr(0, 300);
-      EXPECT_LT(what.size(), 300u) << shown;
-      EXPECT_EQ(what.find("…") != std::string::npos, quotesIt) << shown;
-      EXPECT_EQ(what.find_first_of("\0\xff"s), std::string::npos) << shown;
-    }
+    eq::testing::expectBriefError([&] { PropertyBagFile::parse("# eqcharts property bag\n" + line + "\n", "bag.txt"); },
+                                  ErrorNumber::BadFileFormat, quotesIt);
   }
-}
-
-// A bag written by a program: keys, values and types in turn.
-std::string largeBag(size_t keys) {
-  std::string text = "# eqcharts property bag\n[Testlab.Gauge]\n";
-  for (size_t i = 0; i < keys; ++i) {
-    const std::string n = std::to_string(i);
-    text += i % 3 == 0 ? "Key" + n + " = Double:" + n + ".5\n" : i % 3 == 1 ? "\"Key " + n + "\" = Long:" + n + "\n" : "KEY_" + n + " = String:\"v" + n + "\"\n";
-  }
-  return text;
 }
 
 // No timing here: a reader that compares each key with every earlier one takes
 // minutes on this bag and runs into the test's time limit.
 TEST(PropertyBagFile, TwoHundredThousandKeysLoadAndDuplicatesAreStillFound) {
   constexpr size_t kKeys = 200'000;
-  const std::string text = largeBag(kKeys);
+  const std::string text = eq::testing::largeBagText(kKeys);
   TempFolder dir;
   writeText(dir / "large.bag", text);
   PropertyBagFile bag = PropertyBagFile::load(dir / "large.bag");

@@ -11,8 +11,9 @@
 
 #include <cstdlib>
 
-#include "tests/support/temp_folder.h"
 #include "tests/support/expect_error.h"
+#include "tests/support/large_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace eq::com {
 namespace {
@@ -238,27 +239,11 @@ TEST(RegistryFile, KeysBesideAPrefixKeepTheirPlaceInLookupsAndInTheFile) {
   EXPECT_EQ(r.subkeys("P"), (std::vector<std::string>{"a!", "a_", "B"}));
 }
 
-// A registry as register writes it for `classes` classes: three keys each, in the file's order.
-std::string largeRegistry(size_t classes) {
-  auto id = [](size_t i) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08zX", i);
-    return std::string(text);
-  };
-  std::string text = "# eqcharts registry\n";
-  for (size_t i = 0; i < classes; ++i) {
-    text += "\n[CLSID\\{" + id(i) + "}]\n@ = \"Class " + std::to_string(i) + "\"\n\"Flags\" = \"" + std::to_string(i % 7) + "\"\n";
-    text += "\n[CLSID\\{" + id(i) + "}\\InprocServer32]\n@ = \"/opt/lib/C" + std::to_string(i) + ".ocx\"\n\"ThreadingModel\" = \"Apartment\"\n";
-  }
-  for (size_t i = 0; i < classes; ++i) text += "\n[ProgID\\Test.C" + id(i) + "\\CLSID]\n@ = \"{" + id(i) + "}\"\n";
-  return text;
-}
-
 // No timing here: a reader or lookup that compares each key with every other
 // takes minutes on this registry and runs into the test's time limit.
 TEST(RegistryFile, AHundredAndTwentyThousandKeysOpenLookUpAndSaveByteForByte) {
   constexpr size_t kClasses = 40'000;
-  const std::string text = largeRegistry(kClasses);
+  const std::string text = eq::testing::largeRegistryText(kClasses);
   TempFolder dir;
   const auto file = dir / "registry.txt";
   writeText(file, text);
@@ -274,11 +259,10 @@ TEST(RegistryFile, AHundredAndTwentyThousandKeysOpenLookUpAndSaveByteForByte) {
   // What unregistering one class does, one lookup after another.
   Registry::update(file, [](Registry& reg) {
     for (size_t i = 0; i < 1000; ++i) {
-      char id[16];
-      std::snprintf(id, sizeof id, "%08zX", i * 40);
-      ASSERT_TRUE(reg.hasKey("CLSID\\{" + std::string(id) + "}"));
-      ASSERT_TRUE(reg.removeKey("CLSID\\{" + std::string(id) + "}"));
-      ASSERT_TRUE(reg.removeKey("ProgID\\Test.C" + std::string(id)));
+      const std::string id = eq::testing::largeRegistryId(i * 40);
+      ASSERT_TRUE(reg.hasKey("CLSID\\{" + id + "}"));
+      ASSERT_TRUE(reg.removeKey("CLSID\\{" + id + "}"));
+      ASSERT_TRUE(reg.removeKey("ProgID\\Test.C" + id));
     }
   });
   Registry after = Registry::open(file);
@@ -305,18 +289,7 @@ TEST(RegistryFile, AMessageQuotesAtMostEightyBytesOfTheBadText) {
   TempFolder dir;
   for (const std::string& body : texts) {
     writeText(dir / "registry.txt", "# eqcharts registry\n" + body);
-    try {
-      Registry::open(dir / "registry.txt");
-      ADD_FAILURE() << "accepted";
-    } catch (const rt::RuntimeError& e) {
-      const std::string what = e.what();
-      EXPECT_EQ(e.number(), ErrorNumber::BadFileFormat);
-      // Shown cut, so a failure here does not print the megabyte either.
-      const std::string shown = what.substr(0, 300);
-      EXPECT_LT(what.size(), 300u) << shown;
-      EXPECT_NE(what.find("…"), std::string::npos) << shown;
-      EXPECT_EQ(what.find_first_of("\0\xff"s), std::string::npos) << shown;
-    }
+    eq::testing::expectBriefError([&] { Registry::open(dir / "registry.txt"); }, ErrorNumber::BadFileFormat, true);
   }
   Registry r = Registry::open(dir / "absent.txt");
   try {
