@@ -1,6 +1,7 @@
 // Reading a property bag and a registry of 1,000 to 200,000 keys; the fitted
 // complexity shows that reading stays linear in the number of keys.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -57,4 +58,15 @@ BENCHMARK(BM_OpenRegistry)->RangeMultiplier(4)->Range(1000, 200'000)->Unit(bench
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Each iteration reuses the memory the first one touched, rather than handing
+// it back to the kernel and faulting it in again: on a virtual machine the page
+// faults would cost more than the reading and hide how the reader scales.
+int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -2,6 +2,7 @@
 #include "platform/container/property_bag_file.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/container/value_text.h"
 #include "platform/runtime/ascii_text.h"
@@ -154,10 +155,8 @@ PropertyBagFile PropertyBagFile::parse(std::string_view text, const std::string&
         break;
       }
     }
-    if (!bag.index_.try_emplace(rt::asciiLowered(key), bag.entries_.size()).second) fail("key " + quoteForMessage(key) + " appears twice");
-    bag.entries_.emplace_back(std::move(key), std::move(parsed));
-    bag.lines_.push_back(lineNumber);
-    bag.read_.push_back(false);
+    if (bag.find(key) != bag.entries_.size()) fail("key " + quoteForMessage(key) + " appears twice");
+    bag.append(std::move(key), std::move(parsed), lineNumber);
     sawEntry = true;
   }
   return bag;
@@ -187,8 +186,32 @@ void PropertyBagFile::clear() {
 }
 
 size_t PropertyBagFile::find(std::string_view key) const {
-  auto found = index_.find(rt::asciiLowered(key));
-  return found == index_.end() ? entries_.size() : found->second;
+  if (index_.empty()) return entries_.size();
+  const uint32_t hash = rt::hashIgnoringAsciiCase(key);
+  const size_t mask = index_.size() - 1;
+  for (size_t i = hash & mask; index_[i].entry != 0; i = (i + 1) & mask)
+    if (index_[i].hash == hash && rt::equalIgnoringAsciiCase(entries_[index_[i].entry - 1].first, key)) return index_[i].entry - 1;
+  return entries_.size();
+}
+
+void PropertyBagFile::append(std::string key, Variant value, size_t line) {
+  assert(entries_.size() < UINT32_MAX - 1 && "a bag indexes its entries with 32 bits");
+  auto place = [this](Slot slot) {
+    const size_t mask = index_.size() - 1;
+    size_t i = slot.hash & mask;
+    while (index_[i].entry != 0) i = (i + 1) & mask;
+    index_[i] = slot;
+  };
+  if (2 * (entries_.size() + 1) > index_.size()) {
+    std::vector<Slot> old(std::max<size_t>(16, 2 * index_.size()));
+    old.swap(index_);
+    for (const Slot& slot : old)
+      if (slot.entry != 0) place(slot);
+  }
+  place(Slot{rt::hashIgnoringAsciiCase(key), static_cast<uint32_t>(entries_.size() + 1)});
+  entries_.emplace_back(std::move(key), std::move(value));
+  lines_.push_back(line);
+  read_.push_back(false);
 }
 
 com::Result PropertyBagFile::read(std::string_view key, Variant* value, com::ErrorInfo* error) {
@@ -211,10 +234,7 @@ com::Result PropertyBagFile::write(std::string_view key, const Variant& value, c
     entries_[found].second = value;
     lines_[found] = 0;  // no longer what the text said
   } else {
-    index_.emplace(rt::asciiLowered(key), entries_.size());
-    entries_.emplace_back(std::string(key), value);
-    lines_.push_back(0);
-    read_.push_back(false);
+    append(std::string(key), value, 0);
   }
   return com::res::ok;
 }

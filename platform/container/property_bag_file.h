@@ -2,10 +2,10 @@
 #ifndef EQCHARTS_PLATFORM_CONTAINER_PROPERTY_BAG_FILE_H
 #define EQCHARTS_PLATFORM_CONTAINER_PROPERTY_BAG_FILE_H
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,11 +76,20 @@ class PropertyBagFile final : public com::PropertyBag {
   /// written since) and whether it was read.
   std::vector<size_t> lines_;
   std::vector<bool> read_;
-  /// ASCII-lowered key -> index into entries_, so that reading a bag is linear.
-  std::unordered_map<std::string, size_t> index_;
+  /// The keys' index, so that reading a bag is linear: open addressing in a
+  /// table of a power of two slots, at most half full, each holding a key's
+  /// rt::hashIgnoringAsciiCase and its entry's index plus one (0: empty). Flat,
+  /// so that a lookup in a large bag costs one cache miss, not one per node.
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t entry = 0;
+  };
+  std::vector<Slot> index_;
 
   /// Index of the key's entry, or entries_.size() when it is absent.
   size_t find(std::string_view key) const;
+  /// Adds an entry whose key is absent.
+  void append(std::string key, com::Variant value, size_t line);
   /// "<origin>:<line>: " for an entry read from text, else nothing.
   std::string place(size_t entry) const;
 };

@@ -25,6 +25,12 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
+uint32_t hashIgnoringAsciiCase(std::string_view text) {
+  uint32_t hash = 2166136261u;  // 32-bit FNV-1a
+  for (char c : text) hash = (hash ^ static_cast<unsigned char>(asciiLower(c))) * 16777619u;
+  return hash;
+}
+
 bool lessIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return static_cast<unsigned char>(asciiLower(x)) < static_cast<unsigned char>(asciiLower(y));

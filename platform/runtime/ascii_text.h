@@ -3,6 +3,7 @@
 #ifndef EQCHARTS_PLATFORM_RUNTIME_ASCII_TEXT_H
 #define EQCHARTS_PLATFORM_RUNTIME_ASCII_TEXT_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ std::string asciiLowered(std::string_view text);
 std::string asciiUppered(std::string_view text);
 /// True when the texts differ at most in the case of ASCII letters.
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
+/// A hash of asciiLowered(text), without making it: texts that
+/// equalIgnoringAsciiCase() holds equal hash alike.
+uint32_t hashIgnoringAsciiCase(std::string_view text);
 /// The order of asciiLowered(a) < asciiLowered(b), without making either.
 bool lessIgnoringAsciiCase(std::string_view a, std::string_view b);
 /// lessIgnoringAsciiCase as the ordering of a map, which then looks up any string_view.

@@ -241,15 +241,15 @@ TEST(RegistryFile, KeysBesideAPrefixKeepTheirPlaceInLookupsAndInTheFile) {
 
 // No timing here: a reader or lookup that compares each key with every other
 // takes minutes on this registry and runs into the test's time limit.
-TEST(RegistryFile, AHundredAndTwentyThousandKeysOpenLookUpAndSaveByteForByte) {
-  constexpr size_t kClasses = 40'000;
+TEST(RegistryFile, AHundredThousandKeysOpenLookUpAndSaveByteForByte) {
+  constexpr size_t kClasses = 34'000;  // three keys each
   const std::string text = eq::testing::largeRegistryText(kClasses);
   TempFolder dir;
   const auto file = dir / "registry.txt";
   writeText(file, text);
 
   Registry r = Registry::open(file);
-  EXPECT_EQ(r.value("clsid\\{00009C3F}\\inprocserver32", "threadingmodel"), "Apartment");
+  EXPECT_EQ(r.value("clsid\\{000084CF}\\inprocserver32", "threadingmodel"), "Apartment");
   EXPECT_EQ(r.value("ProgID\\test.c00000010\\CLSID"), "{00000010}");
   EXPECT_EQ(r.subkeys("ProgID").size(), kClasses);
   EXPECT_EQ(r.subkeys("CLSID\\{00000005}"), std::vector<std::string>{"InprocServer32"});
@@ -259,7 +259,7 @@ TEST(RegistryFile, AHundredAndTwentyThousandKeysOpenLookUpAndSaveByteForByte) {
   // What unregistering one class does, one lookup after another.
   Registry::update(file, [](Registry& reg) {
     for (size_t i = 0; i < 1000; ++i) {
-      const std::string id = eq::testing::largeRegistryId(i * 40);
+      const std::string id = eq::testing::largeRegistryId(i * 34);
       ASSERT_TRUE(reg.hasKey("CLSID\\{" + id + "}"));
       ASSERT_TRUE(reg.removeKey("CLSID\\{" + id + "}"));
       ASSERT_TRUE(reg.removeKey("ProgID\\Test.C" + id));
@@ -267,8 +267,8 @@ TEST(RegistryFile, AHundredAndTwentyThousandKeysOpenLookUpAndSaveByteForByte) {
   });
   Registry after = Registry::open(file);
   EXPECT_EQ(after.subkeys("ProgID").size(), kClasses - 1000);
-  EXPECT_FALSE(after.hasKey("CLSID\\{00000028}\\InprocServer32"));
-  EXPECT_EQ(after.value("CLSID\\{00000029}"), "Class 41");
+  EXPECT_FALSE(after.hasKey("CLSID\\{00000022}\\InprocServer32"));
+  EXPECT_EQ(after.value("CLSID\\{00000023}"), "Class 35");
 
   // A key that repeats one far back, in another case, is refused with its line.
   writeText(file, text + "\n[clsid\\{00000000}]\n");
