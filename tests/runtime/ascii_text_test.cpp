@@ -26,7 +26,9 @@ TEST(AsciiText, ComparesIgnoringTheCaseOfAsciiLettersOnly) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
     EXPECT_EQ(equalIgnoringAsciiCase(c.a, c.b), c.equal);
     EXPECT_EQ(equalIgnoringAsciiCase(c.b, c.a), c.equal);
-    if (c.equal) EXPECT_EQ(hashIgnoringAsciiCase(c.a), hashIgnoringAsciiCase(c.b));  // an index finds either spelling
+    if (c.equal) {
+      EXPECT_EQ(hashIgnoringAsciiCase(c.a), hashIgnoringAsciiCase(c.b));  // an index finds either spelling
+    }
   }
 }
 
