@@ -11,6 +11,7 @@
 #include "platform/container/property_bag_file.h"
 #include "platform/container/site.h"
 #include "platform/container/value_text.h"
+#include "platform/runtime/message_text.h"
 #include "platform/runtime/run_time_error.h"
 #include "platform/runtime/whole_file.h"
 
@@ -279,9 +280,16 @@ class RenderSession {
       case ActionKind::Load: {
         container::PropertyBagFile bag = container::PropertyBagFile::load(a.file);
         if (!bag.progId().empty() && !container::sameProgId(bag.progId(), hosted_.progId))
-          throw ActionFailed(rt::ErrorNumber::TypeMismatch,
-                             "the bag was saved from \"" + bag.progId() + "\", not from \"" + hosted_.progId + "\"");
-        return checked([&] { return hosted_.control->load(&bag, &error); }, &error);
+          throw ActionFailed(rt::ErrorNumber::TypeMismatch, "the bag was saved from " + rt::quoteForMessage(bag.progId()) +
+                                                                ", not from " + rt::quoteForMessage(hosted_.progId));
+        if (!checked([&] { return hosted_.control->load(&bag, &error); }, &error)) return false;
+        // A key no member asked for is most likely misspelt, and a later save would drop it.
+        // One write for all of them: the error stream is unbuffered.
+        std::string warnings;
+        for (const std::string& key : bag.unreadKeys()) warnings += "chart-host: warning: " + key + " was not read by " + hosted_.progId + "\n";
+        log_.flush();
+        err_ << warnings << std::flush;
+        return true;
       }
       case ActionKind::Save: {
         container::PropertyBagFile bag;

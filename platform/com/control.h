@@ -21,6 +21,13 @@ class PropertyBag {
   virtual Result read(std::string_view key, Variant* value, ErrorInfo* error) = 0;
   /// Stores (replaces) the value under key.
   virtual Result write(std::string_view key, const Variant& value, ErrorInfo* error) = 0;
+  /// Where the value stored under key came from, for the reader's error
+  /// messages ("bag.txt:3: Temperature = String:\"hot\""); empty when the bag
+  /// cannot say.
+  virtual std::string where(std::string_view key) {
+    (void)key;
+    return {};
+  }
 
  protected:
   ~PropertyBag() = default;

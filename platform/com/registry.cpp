@@ -11,10 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <sstream>
+#include <set>
 #include <thread>
 
 #include "platform/runtime/ascii_text.h"
+#include "platform/runtime/message_text.h"
 #include "platform/runtime/quoted_text.h"
 #include "platform/runtime/run_time_error.h"
 #include "platform/runtime/whole_file.h"
@@ -28,9 +29,7 @@ using rt::ErrorNumber;
 constexpr std::string_view kHeader = "# eqcharts registry";
 
 // Key paths and value names compare as the registry always has: without
-// regard to ASCII case.
-using rt::asciiLowered;
-using rt::equalIgnoringAsciiCase;
+// regard to ASCII case (the maps' order).
 
 std::vector<std::string_view> splitPath(std::string_view path) {
   std::vector<std::string_view> parts;
@@ -51,18 +50,14 @@ void checkKeyPath(std::string_view path) {
   bool bad = path.empty();
   for (std::string_view part : splitPath(path)) bad = bad || part.empty();
   for (unsigned char c : path) bad = bad || c < 0x20 || c == 0x7f || c == ']';
-  if (bad) rt::raise(ErrorNumber::InvalidProcedureCall, "invalid registry key path \"" + std::string(path) + "\"");
+  if (bad) rt::raise(ErrorNumber::InvalidProcedureCall, "invalid registry key path [" + rt::escapeForMessage(path) + "]");
 }
 
-// True when `key` is `ancestor` itself or lies below it.
-bool isWithin(std::string_view key, std::string_view ancestor) {
-  if (key.size() < ancestor.size() || !equalIgnoringAsciiCase(key.substr(0, ancestor.size()), ancestor)) return false;
-  return key.size() == ancestor.size() || key[ancestor.size()] == '\\';
-}
-
+// The keys below the key at `path` (not that key itself): those that start
+// with "<path>\\", which sort together, before "<path>]".
 template <class Map>
-auto findNoCase(Map& map, std::string_view name) {
-  return std::find_if(map.begin(), map.end(), [&](const auto& entry) { return equalIgnoringAsciiCase(entry.first, name); });
+auto keysBelow(Map& keys, std::string_view path) {
+  return std::pair{keys.lower_bound(std::string(path) + '\\'), keys.lower_bound(std::string(path) + ']')};
 }
 
 [[noreturn]] void raiseFormat(const std::filesystem::path& file, size_t line, const std::string& what) {
@@ -164,14 +159,12 @@ Registry Registry::open(const std::filesystem::path& file) {
   std::optional<std::string> text = rt::readWholeFile(file);
   if (!text || text->empty()) return registry;
 
-  std::istringstream in(*text);
-  std::string rawLine;
   size_t lineNumber = 0;
-  std::map<std::string, std::string>* current = nullptr;
-  while (std::getline(in, rawLine)) {
+  size_t next = 0;
+  std::string_view line;
+  Values* current = nullptr;
+  while (rt::nextLine(*text, next, line)) {
     ++lineNumber;
-    std::string_view line = rawLine;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (lineNumber == 1) {
       if (rt::trimBlanks(line) != kHeader) raiseFormat(file, 1, "not a registry file (the first line must be \"" + std::string(kHeader) + "\")");
       continue;
@@ -181,14 +174,17 @@ Registry Registry::open(const std::filesystem::path& file) {
 
     if (line.front() == '[') {
       if (line.back() != ']') raiseFormat(file, lineNumber, "key line does not end with ']'");
-      std::string path(line.substr(1, line.size() - 2));
+      std::string_view path = line.substr(1, line.size() - 2);
       try {
         checkKeyPath(path);
       } catch (const rt::RuntimeError&) {
-        raiseFormat(file, lineNumber, "invalid key path \"" + path + "\"");
+        raiseFormat(file, lineNumber, "invalid key path [" + rt::escapeForMessage(path) + "]");
       }
-      if (findNoCase(registry.keys_, path) != registry.keys_.end()) raiseFormat(file, lineNumber, "key [" + path + "] appears twice");
-      current = &registry.keys_[path];
+      // A saved file lists its keys in order, so the hint at the end makes each insertion constant time.
+      const size_t before = registry.keys_.size();
+      auto slot = registry.keys_.emplace_hint(registry.keys_.end(), path, Values{});
+      if (registry.keys_.size() == before) raiseFormat(file, lineNumber, "key [" + rt::escapeForMessage(path) + "] appears twice");
+      current = &slot->second;
       continue;
     }
 
@@ -214,9 +210,9 @@ Registry Registry::open(const std::filesystem::path& file) {
     auto value = rt::unquoteText(line, pos, &what);
     if (!value) raiseFormat(file, lineNumber, "value: " + what);
     if (pos != line.size()) raiseFormat(file, lineNumber, "unexpected text after the value");
-    if (findNoCase(*current, name) != current->end())
-      raiseFormat(file, lineNumber, "value " + (name.empty() ? std::string("@") : rt::quoteText(name)) + " appears twice in its key");
-    (*current)[name] = std::move(*value);
+    if (current->contains(name))
+      raiseFormat(file, lineNumber, "value " + (name.empty() ? std::string("@") : rt::quoteForMessage(name)) + " appears twice in its key");
+    current->emplace_hint(current->end(), std::move(name), std::move(*value));
   }
   return registry;
 }
@@ -238,82 +234,90 @@ void Registry::update(const std::filesystem::path& file, const std::function<voi
 void Registry::setLockTimeout(std::chrono::milliseconds timeout) { lockTimeoutMs = timeout.count(); }
 
 void Registry::write() const {
-  std::vector<const std::pair<const std::string, std::map<std::string, std::string>>*> keys;
-  for (const auto& entry : keys_) keys.push_back(&entry);
-  std::sort(keys.begin(), keys.end(), [](auto a, auto b) { return asciiLowered(a->first) < asciiLowered(b->first); });
-
+  // Both maps are in the file's order already.
   std::string out = std::string(kHeader) + "\n";
-  for (const auto* key : keys) {
-    out += "\n[" + key->first + "]\n";
-    std::vector<const std::pair<const std::string, std::string>*> values;
-    for (const auto& v : key->second) values.push_back(&v);
-    std::sort(values.begin(), values.end(), [](auto a, auto b) { return asciiLowered(a->first) < asciiLowered(b->first); });
-    for (const auto* v : values) out += (v->first.empty() ? std::string("@") : rt::quoteText(v->first)) + " = " + rt::quoteText(v->second) + "\n";
+  for (const auto& [path, values] : keys_) {
+    out += "\n[" + path + "]\n";
+    for (const auto& [name, value] : values) out += (name.empty() ? std::string("@") : rt::quoteText(name)) + " = " + rt::quoteText(value) + "\n";
   }
   rt::writeWholeFile(file_, out);
 }
 
 void Registry::setValue(std::string_view keyPath, std::string_view name, std::string_view value) {
   checkKeyPath(keyPath);
-  auto existing = findNoCase(keys_, keyPath);
+  auto existing = keys_.find(keyPath);
   if (existing == keys_.end()) {
-    // A new key takes the spelling its parents already have, part by part.
-    std::vector<std::string_view> parts = splitPath(keyPath);
+    // A new key takes the spelling its parents already have, part by part:
+    // that of the first key (in the file's order) at or below each parent.
     std::string spelled;
-    for (size_t i = 0; i < parts.size(); ++i) {
-      std::string candidate = spelled.empty() ? std::string(parts[i]) : spelled + "\\" + std::string(parts[i]);
-      for (const auto& entry : keys_) {
-        if (isWithin(entry.first, candidate)) {
-          candidate = entry.first.substr(0, candidate.size());
-          break;
-        }
+    size_t end = 0;
+    do {
+      end = keyPath.find('\\', end + 1);
+      const size_t length = end == std::string_view::npos ? keyPath.size() : end;
+      const std::string_view parent = keyPath.substr(0, length);
+      auto at = keys_.find(parent);
+      if (at == keys_.end()) {
+        auto [first, last] = keysBelow(keys_, parent);
+        if (first != last) at = first;
       }
-      spelled = std::move(candidate);
-    }
-    existing = keys_.emplace(std::move(spelled), std::map<std::string, std::string>{}).first;
+      if (at != keys_.end())
+        spelled = at->first.substr(0, length);
+      else
+        spelled += keyPath.substr(spelled.size(), length - spelled.size());
+    } while (end != std::string_view::npos);
+    existing = keys_.emplace(std::move(spelled), Values{}).first;
   }
-  auto& values = existing->second;
-  auto slot = findNoCase(values, name);
-  if (slot != values.end())
+  auto slot = existing->second.find(name);
+  if (slot != existing->second.end())
     slot->second = std::string(value);
   else
-    values.emplace(std::string(name), std::string(value));
+    existing->second.emplace(std::string(name), std::string(value));
 }
 
 std::optional<std::string> Registry::value(std::string_view keyPath, std::string_view name) const {
-  auto key = findNoCase(keys_, keyPath);
+  auto key = keys_.find(keyPath);
   if (key == keys_.end()) return std::nullopt;
-  auto slot = findNoCase(key->second, name);
+  auto slot = key->second.find(name);
   if (slot == key->second.end()) return std::nullopt;
   return slot->second;
 }
 
 bool Registry::hasKey(std::string_view keyPath) const {
   if (keyPath.empty()) return false;
-  return std::any_of(keys_.begin(), keys_.end(), [&](const auto& entry) { return isWithin(entry.first, keyPath); });
+  if (keys_.contains(keyPath)) return true;
+  auto [first, last] = keysBelow(keys_, keyPath);
+  return first != last;
 }
 
 bool Registry::removeKey(std::string_view keyPath) {
   if (keyPath.empty()) return false;
-  size_t removed = std::erase_if(keys_, [&](const auto& entry) { return isWithin(entry.first, keyPath); });
-  return removed > 0;
+  auto [first, last] = keysBelow(keys_, keyPath);
+  bool removed = first != last;
+  keys_.erase(first, last);
+  if (auto key = keys_.find(keyPath); key != keys_.end()) {
+    keys_.erase(key);
+    removed = true;
+  }
+  return removed;
 }
 
 std::vector<std::string> Registry::subkeys(std::string_view keyPath) const {
-  std::vector<std::string> names;
-  for (const auto& entry : keys_) {
-    std::string_view rest;
-    if (keyPath.empty()) {
-      rest = entry.first;
-    } else {
-      if (!isWithin(entry.first, keyPath) || entry.first.size() == keyPath.size()) continue;
-      rest = std::string_view(entry.first).substr(keyPath.size() + 1);
-    }
-    std::string_view child = rest.substr(0, rest.find('\\'));
-    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return equalIgnoringAsciiCase(n, child); })) names.emplace_back(child);
+  // Sorted without regard to case, each spelled as in the first key (in the file's order) that has it.
+  std::set<std::string, rt::AsciiCaseLess> names;
+  auto [first, last] = keyPath.empty() ? std::pair{keys_.begin(), keys_.end()} : keysBelow(keys_, keyPath);
+  const std::string prefix = keyPath.empty() ? std::string() : std::string(keyPath) + '\\';
+  for (auto it = first; it != last;) {
+    std::string_view rest = std::string_view(it->first).substr(prefix.size());
+    const size_t cut = rest.find('\\');
+    std::string_view child = rest.substr(0, cut);
+    names.emplace(child);
+    // Past a grandchild, skip the rest of that child's subtree: one step per child, not per key.
+    if (cut == std::string_view::npos)
+      ++it;
+    else
+      it = keys_.lower_bound(prefix + std::string(child) + ']');
   }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return asciiLowered(a) < asciiLowered(b); });
-  return names;
+  return {names.begin(), names.end()};
 }
 
 void Registry::setLocation(std::filesystem::path file) {

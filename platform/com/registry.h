@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/ascii_text.h"
+
 namespace eq::com {
 
 /// The registry: a tree of keys with named string values, kept in a text file
@@ -61,9 +63,12 @@ class Registry {
   /// Writes the file; the caller holds the lock.
   void write() const;
 
+  /// Names kept as first written, ordered without regard to ASCII case: the
+  /// file's order, in which the keys below a path are neighbours.
+  using Values = std::map<std::string, std::string, rt::AsciiCaseLess>;
   std::filesystem::path file_;
-  /// key path (case-preserving) -> value name -> value
-  std::map<std::string, std::map<std::string, std::string>> keys_;
+  /// key path -> value name -> value
+  std::map<std::string, Values, rt::AsciiCaseLess> keys_;
 };
 
 }  // namespace eq::com

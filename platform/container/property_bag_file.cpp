@@ -2,10 +2,11 @@
 #include "platform/container/property_bag_file.h"
 
 #include <algorithm>
-#include <sstream>
+#include <cassert>
 
 #include "platform/container/value_text.h"
 #include "platform/runtime/ascii_text.h"
+#include "platform/runtime/message_text.h"
 #include "platform/runtime/quoted_text.h"
 #include "platform/runtime/run_time_error.h"
 #include "platform/runtime/whole_file.h"
@@ -17,6 +18,7 @@ namespace {
 using com::VarType;
 using com::Variant;
 using rt::ErrorNumber;
+using rt::quoteForMessage;
 
 constexpr std::string_view kHeader = "# eqcharts property bag";
 
@@ -49,6 +51,14 @@ std::string valueText(const Variant& v) {
   }
 }
 
+// A key as a message shows it: bare as the file writes it when that is safe
+// to show whole, else quoted and shortened.
+std::string keyForMessage(std::string_view key) {
+  std::string quoted = quoteForMessage(key);
+  if (isBareKey(key) && quoted.size() == key.size() + 2 && quoted.compare(1, key.size(), key) == 0) return std::string(key);
+  return quoted;
+}
+
 }  // namespace
 
 PropertyBagFile PropertyBagFile::load(const std::filesystem::path& file) {
@@ -59,15 +69,18 @@ PropertyBagFile PropertyBagFile::load(const std::filesystem::path& file) {
 
 PropertyBagFile PropertyBagFile::parse(std::string_view text, const std::string& origin) {
   PropertyBagFile bag;
+  bag.origin_ = origin;
   size_t lineNumber = 0;
   auto fail = [&](const std::string& what) { rt::raise(ErrorNumber::BadFileFormat, origin + ":" + std::to_string(lineNumber) + ": " + what); };
-  std::istringstream in{std::string(text)};
-  std::string raw;
+  if (text.empty()) {
+    lineNumber = 1;
+    fail("empty (a bag starts with \"" + std::string(kHeader) + "\")");
+  }
+  size_t next = 0;
+  std::string_view line;
   bool sawEntry = false;
-  while (std::getline(in, raw)) {
+  while (rt::nextLine(text, next, line)) {
     ++lineNumber;
-    std::string_view line = raw;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (lineNumber == 1) {
       if (rt::trimBlanks(line) != kHeader) fail("not a property bag (the first line must be \"" + std::string(kHeader) + "\")");
       continue;
@@ -97,19 +110,19 @@ PropertyBagFile PropertyBagFile::parse(std::string_view text, const std::string&
     }
     if (key.empty()) fail("empty key");
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-    if (pos >= line.size() || line[pos] != '=') fail("expected '=' after the key \"" + key + "\"");
+    if (pos >= line.size() || line[pos] != '=') fail("expected '=' after the key " + quoteForMessage(key));
     std::string_view rest = rt::trimBlanks(line.substr(pos + 1));
 
     // Type
     size_t colon = rest.find(':');
-    if (colon == std::string_view::npos) fail("expected Type:value for \"" + key + "\"");
+    if (colon == std::string_view::npos) fail("expected Type:value for " + quoteForMessage(key));
     std::string_view type = rt::trimBlanks(rest.substr(0, colon));
     std::string_view value = rt::trimBlanks(rest.substr(colon + 1));
     auto known = std::find_if(std::begin(kTypes), std::end(kTypes), [&](const TypeName& t) { return t.name == type; });
     if (known == std::end(kTypes))
-      fail("unknown type \"" + std::string(type) + "\" for \"" + key + "\" (Integer, Long, Single, Double, Boolean, String or Empty)");
+      fail("unknown type " + quoteForMessage(type) + " for " + quoteForMessage(key) + " (Integer, Long, Single, Double, Boolean, String or Empty)");
 
-    auto badValue = [&](const char* expected) { fail("\"" + std::string(value) + "\" is not " + expected + " (key \"" + key + "\")"); };
+    auto badValue = [&](const char* expected) { fail(quoteForMessage(value) + " is not " + expected + " (key " + quoteForMessage(key) + ")"); };
     Variant parsed;
     switch (known->type) {
       case VarType::Empty:
@@ -136,15 +149,14 @@ PropertyBagFile PropertyBagFile::parse(std::string_view text, const std::string&
         size_t at = 0;
         std::string what;
         auto text = rt::unquoteText(value, at, &what);
-        if (!text) fail("String value of \"" + key + "\": " + what);
-        if (at != value.size()) fail("unexpected text after the String value of \"" + key + "\"");
+        if (!text) fail("String value of " + quoteForMessage(key) + ": " + what);
+        if (at != value.size()) fail("unexpected text after the String value of " + quoteForMessage(key));
         parsed = std::move(*text);
         break;
       }
     }
-    if (std::any_of(bag.entries_.begin(), bag.entries_.end(), [&](const auto& e) { return rt::equalIgnoringAsciiCase(e.first, key); }))
-      fail("key \"" + key + "\" appears twice");
-    bag.entries_.emplace_back(std::move(key), std::move(parsed));
+    if (bag.find(key) != bag.entries_.size()) fail("key " + quoteForMessage(key) + " appears twice");
+    bag.append(std::move(key), std::move(parsed), lineNumber);
     sawEntry = true;
   }
   return bag;
@@ -166,12 +178,49 @@ std::string PropertyBagFile::serialize() const {
 
 void PropertyBagFile::save(const std::filesystem::path& file) const { rt::writeWholeFile(file, serialize()); }
 
+void PropertyBagFile::clear() {
+  entries_.clear();
+  lines_.clear();
+  read_.clear();
+  index_.clear();
+}
+
+size_t PropertyBagFile::find(std::string_view key) const {
+  if (index_.empty()) return entries_.size();
+  const uint32_t hash = rt::hashIgnoringAsciiCase(key);
+  const size_t mask = index_.size() - 1;
+  for (size_t i = hash & mask; index_[i].entry != 0; i = (i + 1) & mask)
+    if (index_[i].hash == hash && rt::equalIgnoringAsciiCase(entries_[index_[i].entry - 1].first, key)) return index_[i].entry - 1;
+  return entries_.size();
+}
+
+void PropertyBagFile::append(std::string key, Variant value, size_t line) {
+  assert(entries_.size() < UINT32_MAX - 1 && "a bag indexes its entries with 32 bits");
+  auto place = [this](Slot slot) {
+    const size_t mask = index_.size() - 1;
+    size_t i = slot.hash & mask;
+    while (index_[i].entry != 0) i = (i + 1) & mask;
+    index_[i] = slot;
+  };
+  if (2 * (entries_.size() + 1) > index_.size()) {
+    std::vector<Slot> old(std::max<size_t>(16, 2 * index_.size()));
+    old.swap(index_);
+    for (const Slot& slot : old)
+      if (slot.entry != 0) place(slot);
+  }
+  place(Slot{rt::hashIgnoringAsciiCase(key), static_cast<uint32_t>(entries_.size() + 1)});
+  entries_.emplace_back(std::move(key), std::move(value));
+  lines_.push_back(line);
+  read_.push_back(false);
+}
+
 com::Result PropertyBagFile::read(std::string_view key, Variant* value, com::ErrorInfo* error) {
   (void)error;
   if (!value) return com::res::nullPointer;
-  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return rt::equalIgnoringAsciiCase(e.first, key); });
-  if (found == entries_.end()) return com::res::falseOk;
-  *value = found->second;
+  const size_t found = find(key);
+  if (found == entries_.size()) return com::res::falseOk;
+  *value = entries_[found].second;
+  read_[found] = true;
   return com::res::ok;
 }
 
@@ -180,12 +229,33 @@ com::Result PropertyBagFile::write(std::string_view key, const Variant& value, c
     if (error) *error = com::ErrorInfo{static_cast<int32_t>(ErrorNumber::InvalidProcedureCall), std::string(rt::standardText(ErrorNumber::InvalidProcedureCall)) + ": empty property key", "PropertyBag"};
     return com::res::invalidArgument;
   }
-  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return rt::equalIgnoringAsciiCase(e.first, key); });
-  if (found != entries_.end())
-    found->second = value;
-  else
-    entries_.emplace_back(std::string(key), value);
+  const size_t found = find(key);
+  if (found != entries_.size()) {
+    entries_[found].second = value;
+    lines_[found] = 0;  // no longer what the text said
+  } else {
+    append(std::string(key), value, 0);
+  }
   return com::res::ok;
+}
+
+std::string PropertyBagFile::place(size_t entry) const {
+  return lines_[entry] ? origin_ + ":" + std::to_string(lines_[entry]) + ": " : std::string();
+}
+
+std::string PropertyBagFile::where(std::string_view key) {
+  const size_t found = find(key);
+  if (found == entries_.size()) return {};
+  const Variant& value = entries_[found].second;
+  std::string text = value.type() == VarType::String ? quoteForMessage(value.toString()) : valueText(value);
+  return place(found) + keyForMessage(entries_[found].first) + " = " + std::string(typeName(value.type())) + ":" + text;
+}
+
+std::vector<std::string> PropertyBagFile::unreadKeys() const {
+  std::vector<std::string> unread;
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (!read_[i]) unread.push_back(place(i) + keyForMessage(entries_[i].first));
+  return unread;
 }
 
 }  // namespace eq::container

@@ -9,6 +9,7 @@
 #include "platform/com/interface_table.h"
 #include "platform/control/largest_extent.h"
 #include "platform/control/module_counts.h"
+#include "platform/runtime/message_text.h"
 #include "platform/runtime/run_time_error.h"
 
 namespace eq::control {
@@ -51,19 +52,48 @@ Variant convertTo(const Variant& v, ValueType type) {
 
 }  // namespace
 
+// --- StoredValue ------------------------------------------------------------------
+
+// The handler converts what the bag stored; a failure there is the bag's
+// content, so it names the key and the place rather than only the value.
+template <class Convert>
+auto StoredValue::converted(Convert convert, com::VarType target) const {
+  if (!bag_) return convert(value_);
+  try {
+    return convert(value_);
+  } catch (const rt::RuntimeError& e) {
+    const std::string targetName = Variant::typeName(target);
+    std::string where = bag_->where(key_);
+    std::string detail = e.what();
+    if (std::string_view prefix = rt::standardText(e.number()); detail.starts_with(prefix)) detail.erase(0, prefix.size());
+    if (detail.starts_with(": ")) detail.erase(0, 2);
+    if (where.empty()) rt::raise(e.number(), "property " + rt::quoteForMessage(key_) + ": " + detail);
+    if (e.number() == rt::ErrorNumber::TypeMismatch)
+      rt::raise(e.number(), where + " is not " + (targetName.front() == 'I' ? "an " : "a ") + targetName);
+    if (e.number() == rt::ErrorNumber::Overflow) rt::raise(e.number(), where + " is outside the range of " + targetName);
+    rt::raise(e.number(), where + ": " + detail);
+  }
+}
+
+double StoredValue::toDouble() const { return converted([](const Variant& v) { return v.toDouble(); }, com::VarType::Double); }
+float StoredValue::toSingle() const { return converted([](const Variant& v) { return v.toSingle(); }, com::VarType::Single); }
+int32_t StoredValue::toInt32() const { return converted([](const Variant& v) { return v.toInt32(); }, com::VarType::Int32); }
+int16_t StoredValue::toInt16() const { return converted([](const Variant& v) { return v.toInt16(); }, com::VarType::Int16); }
+bool StoredValue::toBool() const { return converted([](const Variant& v) { return v.toBool(); }, com::VarType::Bool); }
+
 // --- PropertyBagAccess ----------------------------------------------------------
 
-Variant PropertyBagAccess::readProperty(std::string_view key, const Variant& defaultValue) {
+StoredValue PropertyBagAccess::readProperty(std::string_view key, const Variant& defaultValue) {
   Variant value;
   ErrorInfo error;
   Result r = bag_.read(key, &value, &error);
-  if (r == res::falseOk) return defaultValue;
+  if (r == res::falseOk) return StoredValue(defaultValue, key, nullptr);
   if (com::failed(r)) {
     auto number = error.number != 0 ? static_cast<rt::ErrorNumber>(error.number) : rt::ErrorNumber::InvalidProcedureCall;
     rt::raise(number, "reading property \"" + std::string(key) + "\" from the bag failed (" + hexResult(r) +
                           (error.description.empty() ? ")" : "): " + error.description));
   }
-  return value;
+  return StoredValue(std::move(value), key, &bag_);
 }
 
 void PropertyBagAccess::writeProperty(std::string_view key, const Variant& value, const Variant& defaultValue) {

@@ -38,12 +38,40 @@ struct ClassInfo {
   float designHeightTwips = 0;
 };
 
+/// A value a persistence handler read from the bag, converted as the handler
+/// asks. A conversion of a stored value that fails keeps its error number
+/// (type mismatch, overflow) and names the key and, where the bag can say,
+/// the place it came from: "Type mismatch: bag.txt:3: Temperature =
+/// String:\"hot\" is not a Double".
+class StoredValue {
+ public:
+  /// `bag` is null for a default, which names no place.
+  StoredValue(Variant value, std::string_view key, com::PropertyBag* bag) : value_(std::move(value)), key_(key), bag_(bag) {}
+
+  double toDouble() const;
+  float toSingle() const;
+  int32_t toInt32() const;
+  int16_t toInt16() const;
+  bool toBool() const;
+  std::string toString() const { return value_.toString(); }
+  const Variant& variant() const { return value_; }
+  operator const Variant&() const { return value_; }
+
+ private:
+  template <class Convert>
+  auto converted(Convert convert, com::VarType target) const;
+
+  Variant value_;
+  std::string key_;
+  com::PropertyBag* bag_;
+};
+
 /// Reads and writes properties with defaults, as the persistence handlers see the bag.
 class PropertyBagAccess {
  public:
   explicit PropertyBagAccess(com::PropertyBag& bag) : bag_(bag) {}
   /// The stored value, or defaultValue when the key is absent. Throws RuntimeError on a failed read.
-  Variant readProperty(std::string_view key, const Variant& defaultValue);
+  StoredValue readProperty(std::string_view key, const Variant& defaultValue);
   /// Stores value unless it equals defaultValue (numbers compared across widths). Throws on failure.
   void writeProperty(std::string_view key, const Variant& value, const Variant& defaultValue);
 

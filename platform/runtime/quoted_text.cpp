@@ -27,6 +27,15 @@ std::string quoteText(std::string_view text, ControlBytes controls) {
   return out;
 }
 
+namespace {
+
+std::string hexByte(unsigned char c) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  return {'0', 'x', hex[c >> 4], hex[c & 15]};
+}
+
+}  // namespace
+
 std::optional<std::string> unquoteText(std::string_view line, size_t& pos, std::string* what, ControlBytes controls) {
   auto fail = [&](std::string message) -> std::optional<std::string> {
     if (what) *what = std::move(message);
@@ -73,7 +82,9 @@ std::optional<std::string> unquoteText(std::string_view line, size_t& pos, std::
         break;
       }
       default:
-        return fail(std::string("unknown escape \\") + e);
+        // The byte is outside input: shown as a hex number unless it is printable ASCII.
+        if (e > 0x20 && e < 0x7f) return fail(std::string("unknown escape \\") + e);
+        return fail("unknown escape: '\\' before the byte " + hexByte(static_cast<unsigned char>(e)));
     }
   }
   return fail("quoted text has no closing '\"'");

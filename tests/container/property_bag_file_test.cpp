@@ -8,8 +8,9 @@
 
 #include "platform/container/value_text.h"
 #include "platform/control/control_object.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/expect_error.h"
+#include "tests/support/large_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace eq::container {
 namespace {
@@ -148,6 +149,7 @@ TEST(PropertyBagFile, DamagedFileNamesItsLineAndStaysUntouched) {
     const char* fragment;
   };
   const Case cases[] = {
+      {"", 1, "empty (a bag starts with \"# eqcharts property bag\")"},
       {"Temperature = Double:600\n", 1, "not a property bag"},
       {"# eqcharts property bag\nTemperature Double:600\n", 2, "Key = Type:value"},
       {"# eqcharts property bag\n\nTemperature = 600\n", 3, "Type:value"},
@@ -242,6 +244,167 @@ TEST(PropertyBagFile, ValuesEqualToTheirDefaultAreNotStoredAndReadBackAsTheDefau
   EXPECT_EQ(reader.readProperty("SulfurDioxideFeed", int16_t{1}).toInt32(), 1);
   EXPECT_EQ(reader.readProperty("ReactionDegree", 0.0).toDouble(), 25.16);
   EXPECT_EQ(reader.readProperty("Pressure", 250.0).toDouble(), 250.0);  // never written
+}
+
+TEST(PropertyBagFile, AMessageQuotesAtMostEightyBytesOfTheBadText) {
+  using namespace std::string_literals;
+  // Each line is about a megabyte, a NUL byte and a byte that is not UTF-8 included.
+  const std::string junk = std::string(1 << 20, 'x') + "\0\xff"s;
+  struct Case {
+    std::string line;
+    bool quotesIt;  // false: the message says what is wrong without quoting the text
+  };
+  const Case cases[] = {
+      {"Temperature = Double:" + junk, true},
+      {"Temperature = " + junk + ":1", true},
+      {junk + " = Double:x", true},
+      {"\"" + std::string(1 << 20, 'x') + "\\x00\xff\" Double:1", true},  // a quoted key spells its NUL as an escape
+      {"Name = String:\"" + junk, false},
+      {"a" + junk + " = Long:2\nA" + junk + " = Long:3", true},
+      {"[" + junk + "]\n[Second]", false},
+  };
+  for (const auto& [line, quotesIt] : cases) {
+    SCOPED_TRACE(line.substr(0, 40));
+    eq::testing::expectBriefError([&] { PropertyBagFile::parse("# eqcharts property bag\n" + line + "\n", "bag.txt"); },
+                                  ErrorNumber::BadFileFormat, quotesIt);
+  }
+}
+
+// No timing here: a reader that compares each key with every earlier one takes
+// minutes on this bag and runs into the test's time limit.
+TEST(PropertyBagFile, TwoHundredThousandKeysLoadAndDuplicatesAreStillFound) {
+  constexpr size_t kKeys = 200'000;
+  const std::string text = eq::testing::largeBagText(kKeys);
+  TempFolder dir;
+  writeText(dir / "large.bag", text);
+  PropertyBagFile bag = PropertyBagFile::load(dir / "large.bag");
+  ASSERT_EQ(bag.entries().size(), kKeys);
+  EXPECT_EQ(bag.entries()[kKeys - 1].first, "Key 199999");
+  Variant v;
+  ASSERT_EQ(bag.read("key199998", &v, nullptr), com::res::ok);
+  EXPECT_EQ(v.toDouble(), 199998.5);
+  ASSERT_EQ(bag.read("KEY 50008", &v, nullptr), com::res::ok);
+  EXPECT_EQ(v.toInt32(), 50008);
+  EXPECT_EQ(bag.serialize(), text);
+  EXPECT_EQ(bag.unreadKeys().size(), kKeys - 2);
+
+  // A key that repeats one far back, in another case, is refused with its line.
+  expectError([&] { PropertyBagFile::parse(text + "key_2 = Long:1\n", "large.bag"); }, ErrorNumber::BadFileFormat,
+              {"large.bag:" + std::to_string(kKeys + 3) + ": key \"key_2\" appears twice"});
+}
+
+TEST(PropertyBagFile, WhereNamesTheLineAndTheEntryAsTheFileSpellsIt) {
+  const std::string text =
+      "# eqcharts property bag\n"
+      "[Vitralab.Vitrane]\n"
+      "Temperature = String:\"hot\"\n"
+      "\n"
+      "  \"Two words\" =  Double : 1E3\n"
+      "Note = String:\"" + std::string(200, 'n') + "\"\n"
+      "Nothing = Empty:\n";
+  PropertyBagFile bag = PropertyBagFile::parse(text, "dir/bag.txt");
+  bag.write("Written", int16_t{7}, nullptr);
+  struct Case {
+    const char* key;
+    std::string where;
+  };
+  const Case cases[] = {
+      {"TEMPERATURE", "dir/bag.txt:3: Temperature = String:\"hot\""},
+      {"two words", "dir/bag.txt:5: \"Two words\" = Double:1000"},
+      {"Note", "dir/bag.txt:6: Note = String:\"" + std::string(80, 'n') + "…\""},
+      {"Nothing", "dir/bag.txt:7: Nothing = Empty:"},
+      {"Written", "Written = Integer:7"},  // no line: not read from the text
+      {"Absent", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bag.where(c.key), c.where) << c.key;
+  bag.write("Temperature", 600.0, nullptr);
+  EXPECT_EQ(bag.where("Temperature"), "Temperature = Double:600");  // replaced: the file no longer says so
+}
+
+TEST(PropertyBagFile, UnreadKeysAreNamedWithTheirLinesWhateverTheCaseTheyWereReadIn) {
+  PropertyBagFile bag = PropertyBagFile::parse(
+      "# eqcharts property bag\n"
+      "Temperature = Double:500\n"
+      "Temprature = Double:500\n"
+      "\"Sulfur Dioxide\" = Long:3\n"
+      "SulfurDioxideFeed = Long:3\n",
+      "bag.txt");
+  EXPECT_EQ(bag.unreadKeys(), (std::vector<std::string>{"bag.txt:2: Temperature", "bag.txt:3: Temprature", "bag.txt:4: \"Sulfur Dioxide\"",
+                                                        "bag.txt:5: SulfurDioxideFeed"}));
+  control::PropertyBagAccess access(bag);
+  (void)access.readProperty("TEMPERATURE", 0.0);
+  (void)access.readProperty("sulfurdioxidefeed", int32_t{0});
+  (void)access.readProperty("Pressure", 0.0);  // absent: nothing to mark
+  EXPECT_EQ(bag.unreadKeys(), (std::vector<std::string>{"bag.txt:3: Temprature", "bag.txt:4: \"Sulfur Dioxide\""}));
+}
+
+// A bag of some other container that cannot say where its values came from.
+class PlainBag final : public com::PropertyBag {
+ public:
+  explicit PlainBag(Variant stored) : stored_(std::move(stored)) {}
+  com::Result read(std::string_view, Variant* value, com::ErrorInfo*) override {
+    *value = stored_;
+    return com::res::ok;
+  }
+  com::Result write(std::string_view, const Variant&, com::ErrorInfo*) override { return com::res::ok; }
+
+ private:
+  Variant stored_;
+};
+
+TEST(PropertyBagFile, AValueTheReaderCannotConvertNamesItsPlaceAndKeepsItsErrorNumber) {
+  struct Case {
+    std::string line;
+    VarType reader;  // the conversion the control asks for
+    ErrorNumber number;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Temperature = String:\"hot\"", VarType::Double, ErrorNumber::TypeMismatch,
+       "Type mismatch: bag.txt:2: Temperature = String:\"hot\" is not a Double"},
+      {"Temperature = String:\"1e999\"", VarType::Single, ErrorNumber::Overflow,
+       "Overflow: bag.txt:2: Temperature = String:\"1e999\" is outside the range of Single"},
+      {"Flag = String:\"maybe\"", VarType::Bool, ErrorNumber::TypeMismatch, "Type mismatch: bag.txt:2: Flag = String:\"maybe\" is not a Boolean"},
+      {"Count = String:\"many\"", VarType::Int16, ErrorNumber::TypeMismatch, "Type mismatch: bag.txt:2: Count = String:\"many\" is not an Integer"},
+      {"Count = Long:40000", VarType::Int16, ErrorNumber::Overflow, "Overflow: bag.txt:2: Count = Long:40000 is outside the range of Integer"},
+      {"Count = Double:1e10", VarType::Int32, ErrorNumber::Overflow, "Overflow: bag.txt:2: Count = Double:1e+10 is outside the range of Long"},
+      {"Count = Double:nan", VarType::Int32, ErrorNumber::Overflow, "Overflow: bag.txt:2: Count = Double:nan is outside the range of Long"},
+      {"Note = String:\"" + std::string(1000, '9') + "x\"", VarType::Double, ErrorNumber::TypeMismatch,
+       "Type mismatch: bag.txt:2: Note = String:\"" + std::string(80, '9') + "…\" is not a Double"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    PropertyBagFile bag = PropertyBagFile::parse("# eqcharts property bag\n" + c.line + "\n", "bag.txt");
+    control::PropertyBagAccess access(bag);
+    const std::string key = bag.entries().at(0).first;
+    try {
+      control::StoredValue value = access.readProperty(key, Variant());
+      switch (c.reader) {
+        case VarType::Double: (void)value.toDouble(); break;
+        case VarType::Single: (void)value.toSingle(); break;
+        case VarType::Int32: (void)value.toInt32(); break;
+        case VarType::Int16: (void)value.toInt16(); break;
+        case VarType::Bool: (void)value.toBool(); break;
+        default: FAIL() << "no such reader";
+      }
+      ADD_FAILURE() << "converted";
+    } catch (const rt::RuntimeError& e) {
+      EXPECT_EQ(e.number(), c.number);
+      EXPECT_EQ(std::string(e.what()), c.text);
+    }
+  }
+
+  // What converts is stored as before: text that is a number, and defaults.
+  PropertyBagFile bag = PropertyBagFile::parse("# eqcharts property bag\nTemperature = String:\" 500 \"\n", "bag.txt");
+  control::PropertyBagAccess access(bag);
+  EXPECT_EQ(access.readProperty("Temperature", 0.0).toDouble(), 500.0);
+  EXPECT_EQ(access.readProperty("Count", int16_t{3}).toInt32(), 3);
+
+  // A bag that cannot say where still names the key.
+  PlainBag plain(Variant("hot"));
+  control::PropertyBagAccess plainAccess(plain);
+  expectError([&] { (void)plainAccess.readProperty("Temperature", 0.0).toDouble(); }, ErrorNumber::TypeMismatch,
+              {"Type mismatch: property \"Temperature\": text \"hot\" is not a number"});
 }
 
 TEST(ValueText, ParsersRefuseWhatIsNotExactlyANumberOfTheirType) {

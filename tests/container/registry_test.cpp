@@ -12,9 +12,10 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "tests/support/temp_folder.h"
 #include "tests/support/expect_error.h"
+#include "tests/support/large_files.h"
 #include "tests/support/other_user.h"
+#include "tests/support/temp_folder.h"
 
 namespace eq::com {
 namespace {
@@ -204,6 +205,103 @@ TEST(RegistryFile, BadKeyPathsAreRefused) {
   for (const char* path : {"", "\\Lead", "Trail\\", "A\\\\B", "Line\nBreak", "Close]"})
     expectError([&] { r.setValue(path, "", "v"); }, ErrorNumber::InvalidProcedureCall, {"key path"});
   EXPECT_TRUE(r.subkeys("").empty());
+}
+
+TEST(RegistryFile, KeysBesideAPrefixKeepTheirPlaceInLookupsAndInTheFile) {
+  // '!' sorts before the backslash and '_' after it, so "P\a!" lies between
+  // "P\a" and "P\a\x": the keys below a key are not all of its neighbours.
+  TempFolder dir;
+  const auto file = dir / "registry.txt";
+  Registry r = Registry::open(file);
+  r.setValue("P\\a\\x", "", "1");
+  r.setValue("P\\a!", "", "2");
+  r.setValue("p\\B\\c\\d", "", "3");  // under the spelling "P" already has
+  r.setValue("P\\b\\E", "Z", "4");     // under "P\B"
+  r.setValue("P\\b\\E", "", "5");
+  r.setValue("P\\a_", "", "6");
+  EXPECT_EQ(r.subkeys(""), std::vector<std::string>{"P"});
+  EXPECT_EQ(r.subkeys("p"), (std::vector<std::string>{"a", "a!", "a_", "B"}));
+  EXPECT_EQ(r.subkeys("P\\B"), (std::vector<std::string>{"c", "E"}));
+  EXPECT_TRUE(r.hasKey("p\\A"));  // a parent only
+  EXPECT_FALSE(r.hasKey("P\\a\\"));
+  EXPECT_FALSE(r.hasKey("P\\a!\\x"));
+  r.save();
+  EXPECT_EQ(readText(file),
+            "# eqcharts registry\n"
+            "\n[P\\a!]\n@ = \"2\"\n"
+            "\n[P\\a\\x]\n@ = \"1\"\n"
+            "\n[P\\a_]\n@ = \"6\"\n"
+            "\n[P\\B\\c\\d]\n@ = \"3\"\n"
+            "\n[P\\B\\E]\n@ = \"5\"\n\"Z\" = \"4\"\n");
+
+  EXPECT_TRUE(r.removeKey("p\\A"));
+  EXPECT_EQ(r.value("P\\a!"), "2");
+  EXPECT_EQ(r.value("P\\a_"), "6");
+  EXPECT_FALSE(r.hasKey("P\\a"));
+  EXPECT_EQ(r.subkeys("P"), (std::vector<std::string>{"a!", "a_", "B"}));
+}
+
+// No timing here: a reader or lookup that compares each key with every other
+// takes minutes on this registry and runs into the test's time limit.
+TEST(RegistryFile, AHundredThousandKeysOpenLookUpAndSaveByteForByte) {
+  constexpr size_t kClasses = 34'000;  // three keys each
+  const std::string text = eq::testing::largeRegistryText(kClasses);
+  TempFolder dir;
+  const auto file = dir / "registry.txt";
+  writeText(file, text);
+
+  Registry r = Registry::open(file);
+  EXPECT_EQ(r.value("clsid\\{000084CF}\\inprocserver32", "threadingmodel"), "Apartment");
+  EXPECT_EQ(r.value("ProgID\\test.c00000010\\CLSID"), "{00000010}");
+  EXPECT_EQ(r.subkeys("ProgID").size(), kClasses);
+  EXPECT_EQ(r.subkeys("CLSID\\{00000005}"), std::vector<std::string>{"InprocServer32"});
+  r.save();
+  EXPECT_EQ(readText(file), text);
+
+  // What unregistering one class does, one lookup after another.
+  Registry::update(file, [](Registry& reg) {
+    for (size_t i = 0; i < 1000; ++i) {
+      const std::string id = eq::testing::largeRegistryId(i * 34);
+      ASSERT_TRUE(reg.hasKey("CLSID\\{" + id + "}"));
+      ASSERT_TRUE(reg.removeKey("CLSID\\{" + id + "}"));
+      ASSERT_TRUE(reg.removeKey("ProgID\\Test.C" + id));
+    }
+  });
+  Registry after = Registry::open(file);
+  EXPECT_EQ(after.subkeys("ProgID").size(), kClasses - 1000);
+  EXPECT_FALSE(after.hasKey("CLSID\\{00000022}\\InprocServer32"));
+  EXPECT_EQ(after.value("CLSID\\{00000023}"), "Class 35");
+
+  // A key that repeats one far back, in another case, is refused with its line.
+  writeText(file, text + "\n[clsid\\{00000000}]\n");
+  expectError([&] { Registry::open(file); }, ErrorNumber::BadFileFormat,
+              {file.string() + ":" + std::to_string(1 + kClasses * 11 + 2) + ": key [clsid\\{00000000}] appears twice"});
+}
+
+TEST(RegistryFile, AMessageQuotesAtMostEightyBytesOfTheBadText) {
+  using namespace std::string_literals;
+  // About a megabyte each, with a NUL byte where the line may hold one and a byte that is not UTF-8.
+  const std::string junk = std::string(1 << 20, 'k') + "\0\xff"s;
+  const std::string name = std::string(1 << 20, 'n') + "\xff";
+  const std::string texts[] = {
+      "[A\\\\" + junk + "]\n",                                          // invalid key path
+      "[K" + name + "]\n[k" + name + "]\n",                              // key twice
+      "[Key]\n\"N" + name + "\" = \"1\"\n\"n" + name + "\" = \"2\"\n",  // value name twice
+  };
+  TempFolder dir;
+  for (const std::string& body : texts) {
+    writeText(dir / "registry.txt", "# eqcharts registry\n" + body);
+    eq::testing::expectBriefError([&] { Registry::open(dir / "registry.txt"); }, ErrorNumber::BadFileFormat, true);
+  }
+  Registry r = Registry::open(dir / "absent.txt");
+  try {
+    r.setValue("Line\nBreak" + junk, "", "v");
+    ADD_FAILURE() << "accepted";
+  } catch (const rt::RuntimeError& e) {
+    EXPECT_EQ(e.number(), ErrorNumber::InvalidProcedureCall);
+    EXPECT_EQ(std::string(e.what()).substr(0, 300),
+              "Invalid procedure call or argument: invalid registry key path [Line\\nBreak" + std::string(69, 'k') + "…]");
+  }
 }
 
 class RegistryLocation : public ::testing::Test {

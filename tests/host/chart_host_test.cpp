@@ -280,6 +280,44 @@ TEST_F(ChartHost, ADamagedOrForeignBagIsRefusedAndLeftAlone) {
   EXPECT_NE(o.err.find("saved from \"Ethylene.Olefane\""), std::string::npos) << o.err;
 }
 
+TEST_F(ChartHost, ABagKeyNoMemberReadsIsAWarningWithItsLineAndTheRunGoesOn) {
+  const auto bag = dir_ / "typo.bag";
+  writeText(bag, "# eqcharts property bag\n[Testlab.Gauge]\nCount = Long:9\nLevle = Double:2\n\"Extra key\" = Empty:\n");
+  Outcome o = run("render Testlab.Gauge --load " + bag.string() + " --get Count");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "notify Count\nCount = 9\n");
+  EXPECT_EQ(o.err, "chart-host: warning: " + bag.string() + ":4: Levle was not read by Testlab.Gauge\n" +
+                       "chart-host: warning: " + bag.string() + ":5: \"Extra key\" was not read by Testlab.Gauge\n");
+}
+
+TEST_F(ChartHost, ABagTheControlCannotUseIsRefusedWithItsPlace) {
+  const auto bag = dir_ / "bad.bag";
+  struct Case {
+    std::string text;
+    std::string err;  // among the errors
+  };
+  const Case cases[] = {
+      {"", bag.string() + ":1: empty (a bag starts with \"# eqcharts property bag\")"},
+      {"# eqcharts property bag\nLevel = String:\"hot\"\n", "--load " + bag.string() + ": Type mismatch: " + bag.string() + ":2: Level = String:\"hot\" is not a Double (error 13)"},
+      {"# eqcharts property bag\nLevel = Double:1\nCount = Double:1e10\n",
+       "--load " + bag.string() + ": Overflow: " + bag.string() + ":3: Count = Double:1e+10 is outside the range of Long (error 6)"},
+      // A megabyte of junk on one line, NUL bytes included: the message quotes 80 bytes of it.
+      {"# eqcharts property bag\nLevel = Double:" + std::string(1 << 20, '\0') + "\n",
+       bag.string() + ":2: \"\\x00\\x00\\x00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    writeText(bag, c.text);
+    Outcome o = run("render Testlab.Gauge --load " + bag.string() + " --get Level");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err.substr(0, 500);
+    EXPECT_LT(o.err.size(), 500u) << o.err.substr(0, 500);
+    EXPECT_EQ(o.err.find('\0'), std::string::npos);
+    EXPECT_EQ(o.err.find("warning"), std::string::npos) << o.err.substr(0, 500);
+  }
+}
+
 // The program itself: exit status and which stream gets what.
 Outcome runProgram(const std::string& args, const std::string& streams = "2>&1") {
   std::string command = std::string(CHART_HOST_PATH) + " " + args + " " + streams;

@@ -62,6 +62,9 @@ TEST(QuotedText, ReadingRefusesWhatTheFormatNeverWrites) {
       {"\"\\xg0\"", ControlBytes::Escaped, std::nullopt, "two hexadecimal digits"},
       {"\"\\q\"", ControlBytes::Escaped, std::nullopt, "unknown escape \\q"},
       {"\"\\q\"", ControlBytes::Raw, std::nullopt, "unknown escape \\q"},
+      // A byte after the backslash that a message could not show as it is.
+      {"\"\\\0\""s, ControlBytes::Escaped, std::nullopt, "'\\' before the byte 0x00"},
+      {"\"\\\xc3\xa9\"", ControlBytes::Raw, std::nullopt, "'\\' before the byte 0xC3"},
       {"\"open", ControlBytes::Escaped, std::nullopt, "no closing"},
       {"\"open", ControlBytes::Raw, std::nullopt, "no closing"},
       {"\"ends in \\", ControlBytes::Raw, std::nullopt, "no closing"},

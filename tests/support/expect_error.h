@@ -38,6 +38,25 @@ std::string errorOf(Action&& action) {
   return {};
 }
 
+/// Runs `action`, which must raise RuntimeError(number) about a megabyte of
+/// bad input, and checks that the message quotes it briefly: under 300 bytes,
+/// without NUL or 0xFF bytes, and with the cut marked "…" when `cut`. A
+/// failure prints only the start of the message.
+template <class Action>
+void expectBriefError(Action&& action, rt::ErrorNumber number, bool cut) {
+  try {
+    action();
+    ADD_FAILURE() << "no error raised; expected error " << static_cast<int>(number);
+  } catch (const rt::RuntimeError& e) {
+    const std::string what = e.what();
+    const std::string shown = what.substr(0, 300);
+    EXPECT_EQ(e.number(), number) << shown;
+    EXPECT_LT(what.size(), 300u) << shown;
+    EXPECT_EQ(what.find("…") != std::string::npos, cut) << shown;
+    EXPECT_EQ(what.find_first_of(std::string("\0\xff", 2)), std::string::npos) << shown;
+  }
+}
+
 }  // namespace eq::testing
 
 #endif
