@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/runtime/number_format.h"
 #include "platform/runtime/run_time_error.h"
 
 namespace eq::rt {
@@ -27,13 +28,6 @@ namespace fs = std::filesystem;
 
 [[noreturn]] void raiseIo(const std::string& what, const fs::path& path, int err, bool folderPart = false) {
   raise(fileErrorNumber(err, folderPart), what + " " + path.string() + ": " + std::strerror(err));
-}
-
-// "16,777,216": byte counts in messages are read by people.
-std::string grouped(std::uintmax_t n) {
-  std::string digits = std::to_string(n);
-  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
 }
 
 // Closes the descriptor it holds when it goes.
@@ -351,9 +345,9 @@ std::optional<std::string> readWholeFile(const fs::path& file) {
   struct stat st {};
   if (::fstat(fd.fd, &st) != 0) raiseIo("cannot read", file, errno);
   if (S_ISDIR(st.st_mode)) raise(fileErrorNumber(EISDIR), "cannot read " + file.string() + ": it is a folder");
-  const std::string refusal = " bytes; files over " + grouped(kReadSizeCap) + " bytes are not read";
+  const std::string refusal = " bytes; files over " + formatCount(kReadSizeCap) + " bytes are not read";
   if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kReadSizeCap)
-    raise(ErrorNumber::PathFileAccessError, file.string() + " is " + grouped(static_cast<std::uintmax_t>(st.st_size)) + refusal);
+    raise(ErrorNumber::PathFileAccessError, file.string() + " is " + formatCount(static_cast<unsigned long long>(st.st_size)) + refusal);
   std::string text;
   if (S_ISREG(st.st_mode)) text.reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
@@ -366,7 +360,7 @@ std::optional<std::string> readWholeFile(const fs::path& file) {
     if (n == 0) break;
     text.append(buffer, static_cast<size_t>(n));
     // A stream, or a file that grew since it was looked at, is held to the same cap.
-    if (text.size() > kReadSizeCap) raise(ErrorNumber::PathFileAccessError, file.string() + " is more than " + grouped(kReadSizeCap) + refusal);
+    if (text.size() > kReadSizeCap) raise(ErrorNumber::PathFileAccessError, file.string() + " is more than " + formatCount(kReadSizeCap) + refusal);
   }
   return text;
 }
