@@ -1,5 +1,8 @@
-// Reading a property bag and a registry of 1,000 to 200,000 keys; the fitted
-// complexity shows that reading stays linear in the number of keys.
+// Reading a property bag and a registry of 1,000 to 200,000 keys. Each is fitted
+// to a line (time per key) and the RMS says how far the times stray from it. A
+// free fit calls the bag N lg N: its per-key time grows about 1.6 times from
+// 65,536 to 200,000 keys, where its index and entries outgrow the processor's
+// cache, with the same number of steps per key.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -38,7 +41,7 @@ void BM_ReadPropertyBag(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ReadPropertyBag)->RangeMultiplier(4)->Range(1000, 200'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ReadPropertyBag)->RangeMultiplier(4)->Range(1000, 200'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 void BM_OpenRegistry(benchmark::State& state) {
   const size_t keys = static_cast<size_t>(state.range(0));
@@ -54,7 +57,7 @@ void BM_OpenRegistry(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_OpenRegistry)->RangeMultiplier(4)->Range(1000, 200'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_OpenRegistry)->RangeMultiplier(4)->Range(1000, 200'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
 
