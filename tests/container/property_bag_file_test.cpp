@@ -263,10 +263,10 @@ TEST(PropertyBagFile, AMessageQuotesAtMostEightyBytesOfTheBadText) {
       {"a" + junk + " = Long:2\nA" + junk + " = Long:3", true},
       {"[" + junk + "]\n[Second]", false},
   };
-  for (const auto& [line, quotesIt] : cases) {
-    SCOPED_TRACE(line.substr(0, 40));
-    eq::testing::expectBriefError([&] { PropertyBagFile::parse("# eqcharts property bag\n" + line + "\n", "bag.txt"); },
-                                  ErrorNumber::BadFileFormat, quotesIt);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 40));
+    eq::testing::expectBriefError([&] { PropertyBagFile::parse("# eqcharts property bag\n" + c.line + "\n", "bag.txt"); },
+                                  ErrorNumber::BadFileFormat, c.quotesIt);
   }
 }
 
