@@ -2,12 +2,12 @@
 #include "platform/container/create.h"
 
 #include <dlfcn.h>
-#include <strings.h>
 
 #include <cstdio>
 #include <system_error>
 
 #include "platform/com/server_error.h"
+#include "platform/runtime/ascii_text.h"
 #include "platform/runtime/library_file.h"
 #include "platform/runtime/outside_entry.h"
 #include "platform/runtime/run_time_error.h"
@@ -77,7 +77,7 @@ void callServerEntry(const std::filesystem::path& given, const char* entry) {
 }  // namespace
 
 bool sameProgId(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+  return rt::equalIgnoringAsciiCase(a, b);
 }
 
 std::string resultText(com::Result result) {

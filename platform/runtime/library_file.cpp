@@ -31,6 +31,7 @@
 #include <system_error>
 #include <vector>
 
+#include "descriptor.h"
 #include "number_format.h"
 #include "run_time_error.h"
 
@@ -44,20 +45,6 @@ namespace {
 using Ehdr = ElfW(Ehdr);
 using Phdr = ElfW(Phdr);
 using Shdr = ElfW(Shdr);
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 [[noreturn]] void refuse(const std::string& named, const std::string& what) {
   raise(ErrorNumber::FileNotFound, named + " " + what);

@@ -28,9 +28,8 @@ size_t utf8Length(std::string_view text, size_t at) {
 }
 
 std::string hexEscape(std::string_view bytes) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char c : bytes) out += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+  for (unsigned char c : bytes) out += "\\x" + hexDigits(c);
   return out;
 }
 

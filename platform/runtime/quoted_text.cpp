@@ -3,8 +3,12 @@
 
 namespace eq::rt {
 
-std::string quoteText(std::string_view text, ControlBytes controls) {
+std::string hexDigits(unsigned char byte) {
   static constexpr char hex[] = "0123456789ABCDEF";
+  return {hex[byte >> 4], hex[byte & 15]};
+}
+
+std::string quoteText(std::string_view text, ControlBytes controls) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
@@ -15,9 +19,7 @@ std::string quoteText(std::string_view text, ControlBytes controls) {
       case '\t': out += "\\t"; break;
       default:
         if ((c < 0x20 || c == 0x7f) && controls == ControlBytes::Escaped) {
-          out += "\\x";
-          out += hex[c >> 4];
-          out += hex[c & 15];
+          out += "\\x" + hexDigits(c);
         } else {
           out += static_cast<char>(c);
         }
@@ -26,15 +28,6 @@ std::string quoteText(std::string_view text, ControlBytes controls) {
   out += '"';
   return out;
 }
-
-namespace {
-
-std::string hexByte(unsigned char c) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  return {'0', 'x', hex[c >> 4], hex[c & 15]};
-}
-
-}  // namespace
 
 std::optional<std::string> unquoteText(std::string_view line, size_t& pos, std::string* what, ControlBytes controls) {
   auto fail = [&](std::string message) -> std::optional<std::string> {
@@ -84,7 +77,7 @@ std::optional<std::string> unquoteText(std::string_view line, size_t& pos, std::
       default:
         // The byte is outside input: shown as a hex number unless it is printable ASCII.
         if (e > 0x20 && e < 0x7f) return fail(std::string("unknown escape \\") + e);
-        return fail("unknown escape: '\\' before the byte " + hexByte(static_cast<unsigned char>(e)));
+        return fail("unknown escape: '\\' before the byte 0x" + hexDigits(static_cast<unsigned char>(e)));
     }
   }
   return fail("quoted text has no closing '\"'");

@@ -20,6 +20,9 @@ enum class ControlBytes {
   Raw,
 };
 
+/// The byte as two upper-case hexadecimal digits ("0A"), as the escapes spell it.
+std::string hexDigits(unsigned char byte);
+
 /// The text in double quotes: '"' and '\' escaped, \n \r \t, control bytes as
 /// `controls` says; other bytes (UTF-8 included) pass unchanged.
 std::string quoteText(std::string_view text, ControlBytes controls = ControlBytes::Escaped);

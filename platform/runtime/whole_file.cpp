@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/runtime/descriptor.h"
 #include "platform/runtime/number_format.h"
 #include "platform/runtime/run_time_error.h"
 
@@ -29,17 +30,6 @@ namespace fs = std::filesystem;
 [[noreturn]] void raiseIo(const std::string& what, const fs::path& path, int err, bool folderPart = false) {
   raise(fileErrorNumber(err, folderPart), what + " " + path.string() + ": " + std::strerror(err));
 }
-
-// Closes the descriptor it holds when it goes.
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int d) : fd(d) {}
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-};
 
 /// Writes all of `contents`; the errno of the failed write, or 0.
 int writeAll(int fd, std::string_view contents) {
@@ -80,16 +70,16 @@ std::optional<fs::path> linkTarget(const fs::path& path) {
   if (name.empty() || name == "." || name == "..") return std::nullopt;  // the kernel resolves these
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   Descriptor dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.fd < 0) return std::nullopt;
-  Descriptor link(::openat(dir.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.get() < 0) return std::nullopt;
+  Descriptor link(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat linkStat {}, folderStat {};
-  if (link.fd < 0 || ::fstat(link.fd, &linkStat) != 0 || !S_ISLNK(linkStat.st_mode) || ::fstat(dir.fd, &folderStat) != 0)
+  if (link.get() < 0 || ::fstat(link.get(), &linkStat) != 0 || !S_ISLNK(linkStat.st_mode) || ::fstat(dir.get(), &folderStat) != 0)
     return std::nullopt;
   if (!mayFollow(folderStat, linkStat))
     raise(fileErrorNumber(EACCES), "cannot follow the link " + path.string() + ": it is in the sticky, world-writable folder " +
                                        folder.string() + " and belongs to neither this user nor the folder's owner");
   char target[PATH_MAX];
-  ssize_t n = ::readlinkat(link.fd, "", target, sizeof target);
+  ssize_t n = ::readlinkat(link.get(), "", target, sizeof target);
   if (n < 0) raiseIo("cannot follow the link", path, errno);
   if (static_cast<size_t>(n) == sizeof target) raiseIo("cannot follow the link", path, ENAMETOOLONG);
   return fs::path(std::string(target, static_cast<size_t>(n)));
@@ -338,12 +328,12 @@ fs::path followLinks(const fs::path& path) { return linkChain(path).back(); }
 
 std::optional<std::string> readWholeFile(const fs::path& file) {
   Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.fd < 0) {
+  if (fd.get() < 0) {
     if (errno == ENOENT) return std::nullopt;
     raiseIo("cannot open", file, errno);
   }
   struct stat st {};
-  if (::fstat(fd.fd, &st) != 0) raiseIo("cannot read", file, errno);
+  if (::fstat(fd.get(), &st) != 0) raiseIo("cannot read", file, errno);
   if (S_ISDIR(st.st_mode)) raise(fileErrorNumber(EISDIR), "cannot read " + file.string() + ": it is a folder");
   const std::string refusal = " bytes; files over " + formatCount(kReadSizeCap) + " bytes are not read";
   if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kReadSizeCap)
@@ -352,7 +342,7 @@ std::optional<std::string> readWholeFile(const fs::path& file) {
   if (S_ISREG(st.st_mode)) text.reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
   while (true) {
-    ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       raiseIo("cannot read", file, errno);

@@ -26,9 +26,10 @@ checkout=$work/checkout
 mkdir -p "$checkout/build" "$checkout/out" "$work/home" "$work/expected"
 ln -s "$build" "$checkout/build/default"
 
-# Split the README into the script to run and the expected files.
+# Split the README into the script to run and the expected files; awk writes
+# only its complaints to its standard output, which goes to standard error.
 awk -v work="$work" '
-  function fail(msg) { printf "README line %d: %s\n", NR, msg > "/dev/stderr"; bad = 1; exit 1 }
+  function fail(msg) { printf "README line %d: %s\n", NR, msg; bad = 1; exit 1 }
   /^## / { section = substr($0, 4) }
   !inblock && /^<!-- readme-test: .* -->$/ {
     if (pending != "") fail("two readme-test comments before one block")
@@ -56,9 +57,9 @@ awk -v work="$work" '
   pending != "" && NF { fail("readme-test comment not right before a code block") }
   END {
     if (bad) exit 1
-    if (inblock) { print "README: unclosed code block" > "/dev/stderr"; exit 1 }
-    if (!runs || !n) { print "README: no readme-test blocks found" > "/dev/stderr"; exit 1 }
-  }' "$readme"
+    if (inblock) { print "README: unclosed code block"; exit 1 }
+    if (!runs || !n) { print "README: no readme-test blocks found"; exit 1 }
+  }' "$readme" >&2
 
 echo "== running the README's examples"
 (cd "$checkout" && env -u XDG_DATA_HOME -u LD_LIBRARY_PATH -u PKG_CONFIG_PATH HOME="$work/home" \
